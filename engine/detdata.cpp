@@ -1,0 +1,9 @@
+#include "engine/detdata.h"
+
+namespace detdata {
+
+Store dd;
+
+void reset_store() { dd = Store(); }
+
+}  // namespace detdata
