@@ -1,0 +1,45 @@
+// Chronology means: the year-by-year mean of the per-ring values of all series (or
+// of one RCS group) with a present ring in that year, into the working chronology
+// `xcrn` of the store, with its spread per year in `xcsd`.
+//
+// Per-ring arrays are passed as a pointer to ring 1 (element k of the ring arrays
+// is v[k - 1]), e.g. `detdata::dd.dx.data()`. The small arrays of `biwgt`, `mfs`
+// and `qcksrt` are passed as a pointer to their first element with their count.
+#pragma once
+
+namespace stand {
+
+// Tuning constant the robust means pass to `biwgt`.
+constexpr double biweight_c = 7.5;
+
+// Arithmetic mean of v over all series into `xcrn`(.,12), standard deviation across
+// series into `xcsd`(.,12) (rows 1..10000 cleared first).
+void arith_mean(const double* v);
+
+// Arithmetic means of `dx` per RCS group (series i into column `trm`(i)) into
+// columns 1..`cur`; all 12 columns cleared first, column 12 left at 0.
+void arith_means();
+
+// Tukey's biweight mean of v over all series into `xcrn`(1..`xyr`,12), biweight
+// standard error into `xcsd`(1..`xyr`,12).
+void robust_mean(const double* v);
+
+// The same for `dx` per RCS group k = 1..`cur` over rows `xfa`(k)..`xla`(k).
+void robust_means();
+
+// Spread of `dx` across all series into `xcsd`(1..`xyr`,12); acts only when
+// `src` > 1 and `bfc` > 1.
+void crn_sdev();
+
+// Biweight mean xbar and its standard error se of x[0..n-1] with tuning constant
+// c; x is left sorted. Ends the program after "BIWGT - NO CONVERGENCE" when ten
+// iterations do not converge.
+void biwgt(double* x, double c, int n, double& xbar, double& se);
+
+// Median of a[0..n-1]; a is left sorted ascending.
+void mfs(double* a, int n, double& med);
+
+// Ascending in-place quicksort of a[0..n-1].
+void qcksrt(int n, double* a);
+
+}  // namespace stand
