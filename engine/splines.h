@@ -1,0 +1,26 @@
+// Cubic smoothing splines of equally spaced values (ring widths by ring number,
+// curves by age, chronologies by year). The stiffness is given as the period, in
+// points, at which the spline passes half of a sinusoid's amplitude.
+//
+// Arrays are passed as a pointer to their first element: point i (1-based) is
+// y[i - 1]. The input and output arrays may be the same array in all three
+// routines. None of them touches the shared store.
+#pragma once
+
+namespace stand {
+
+// Smooths y(1..n) into out(1..n) with a period per interior point: s[j - 1]
+// (entry j, j = 1..n-2) is the period of point j + 1; entries n-1 and n are not
+// read. n <= 2 copies y; n <= 0 writes nothing. Linear in n.
+void splinec(int n, const double* y, const int* s, double* out);
+
+// The same with one period for every point.
+void splinet(int n, const double* y, int period, double* out);
+
+// Smooths only the present points (ok[i - 1] != 0), taken as consecutive points;
+// every present point gets its own fit, a run of missing points the fit of the
+// next present point, missing points after the last present one the fit of the
+// last present point. With no present point out = y.
+void spline_miss(int n, const double* y, int period, double* out, const int* ok);
+
+}  // namespace stand
