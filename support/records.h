@@ -2,15 +2,47 @@
 //
 // Every record layout of the system is given as a descriptor string; this module
 // interprets it. Targets and values are passed as typed fields: int (I and L
-// descriptors; L stores 0/1), double (F), fixed texts and std::string (A), and
-// spans of int or double for repeated descriptors such as 10I6.
+// descriptors; L stores 0/1), double (F; an I field may also be read into a
+// double and an int value written through F), fixed texts and std::string (A),
+// and spans of int or double for repeated descriptors such as 10I6.
+//
+// Descriptors: Iw, Fw.d, Aw, A, Lw, nX (X alone is 1X), quoted text in single or
+// double quotes (a doubled quote stands for one), repeat counts before a
+// descriptor or a parenthesised group, commas between items (they may be left out
+// next to quoted text), blanks anywhere outside quotes, upper or lower case.
+// Anything else, or a target or value of the wrong kind, throws BadDescriptor.
+// Each descriptor string is parsed once and kept.
+//
+// Input: a field is the columns under it, a short line reads as if padded with
+// blanks. I: blanks ignored, optional sign, digits; all blank reads 0; outside
+// the 32-bit range, a lone sign or any other character is a bad record. F: the
+// same with at most one point (it overrides d; without one the last d digits
+// are decimals) and an optional exponent (1.5E3, 1.5D3, 1.5+3). L: the first
+// non-blank letter after an optional point, T or F (a blank field is false).
+// A into a fixed text of n characters: a field wider than n keeps its rightmost
+// n characters, a narrower one is left-justified and padded; A alone takes n
+// columns. A into a std::string: the w columns (blank-padded); A alone the rest
+// of the line. Quoted text and nX skip their columns.
+//
+// Output: I right-justified; F rounded half away from zero on the exact value of
+// the double, always with a point (F6.0 of 12 gives "   12."), a leading zero
+// before the point when there is room for it, no minus sign on a value that
+// rounds to zero (" 0.00"), "NaN", "Inf", "-Inf" right-justified; a value too
+// wide for its field is w asterisks. A cut to its first w characters or right-
+// justified; A alone the text as it stands; L w-1 blanks then T or F; nX blanks.
+// After the last value the quoted texts and blanks up to the next data
+// descriptor are still written. When the values outlast the descriptor a new
+// line starts (joined by '\n') at the last top-level parenthesised group, or at
+// the start when there is none; the stream reader reads a new line likewise.
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/fixed_text.h"
@@ -84,37 +116,61 @@ int read_fields(std::istream& in, std::string_view fmt, std::span<const Field> f
 // Formats the values; format reversion starts a new line, lines joined by '\n'
 // without a final one.
 std::string format_values(std::string_view fmt, std::span<const OutValue> values);
-// Free-format output: one blank, integers in 11 columns, reals with 17 significant
-// digits in 25 columns, texts as they stand.
+// Free-format output: one blank, then integers right-justified in 11 columns, reals
+// with 17 significant digits right-justified in 25 columns, texts as they stand.
+// A real of magnitude 0.1 up to 1e16 is written in fixed form with as many
+// decimals as the 17 digits leave ("3.1415926535897931", "0.10000000000000001");
+// zero as "0.0000000000000000"; other magnitudes as one digit, 16 decimals and an
+// exponent of at least two digits ("1.0000000000000000E-02", "1.7976931348623157E+308").
+// Rounding is half away from zero on the exact value; NaN and infinities as in F.
 std::string format_free_values(std::span<const OutValue> values);
-// Free-format input: blank- or comma-separated values; returns ios_ok or
-// ios_bad_record (ios_eof for a line without values, when fields remain).
+// Free-format input: values separated by blanks, tabs or a comma, as list-directed
+// input reads them; a text is a bare token or one in single or double quotes (a
+// doubled quote inside stands for one); an empty value between two commas leaves
+// its target as it was. Returns ios_ok, ios_bad_record for a value that does not
+// read as its target's kind, or ios_eof when the line ends while fields remain
+// (those before keep the values read).
 int read_free_fields(std::string_view line, std::span<const Field> fields);
+
+namespace detail {
+// Reused lists of targets and values, so a record costs no allocation once the
+// lists have grown (the readers call read_record for every line of a data set).
+inline std::vector<Field>& field_scratch() {
+    thread_local std::vector<Field> f;
+    f.clear();
+    return f;
+}
+inline std::vector<OutValue>& value_scratch() {
+    thread_local std::vector<OutValue> v;
+    v.clear();
+    return v;
+}
+}  // namespace detail
 
 template <class... A>
 int read_record(std::string_view line, std::string_view fmt, A&&... targets) {
-    std::vector<Field> f;
+    std::vector<Field>& f = detail::field_scratch();
     (add_fields(f, targets), ...);
     return read_fields(line, fmt, f);
 }
 
 template <class... A>
 int read_record(std::istream& in, std::string_view fmt, A&&... targets) {
-    std::vector<Field> f;
+    std::vector<Field>& f = detail::field_scratch();
     (add_fields(f, targets), ...);
     return read_fields(in, fmt, f);
 }
 
 template <class... A>
 int read_free(std::string_view line, A&&... targets) {
-    std::vector<Field> f;
+    std::vector<Field>& f = detail::field_scratch();
     (add_fields(f, targets), ...);
     return read_free_fields(line, f);
 }
 
 template <class... A>
 std::string format_record(std::string_view fmt, const A&... values) {
-    std::vector<OutValue> v;
+    std::vector<OutValue>& v = detail::value_scratch();
     (add_values(v, values), ...);
     return format_values(fmt, v);
 }
@@ -129,7 +185,7 @@ void write_record(std::ostream& out, std::string_view fmt, const A&... values) {
 
 template <class... A>
 std::string format_free(const A&... values) {
-    std::vector<OutValue> v;
+    std::vector<OutValue>& v = detail::value_scratch();
     (add_values(v, values), ...);
     return format_free_values(v);
 }
@@ -139,7 +195,8 @@ void write_free(std::ostream& out, const A&... values) {
     write_line(out, format_free(values...));
 }
 
-// Rounds to the nearest integer, halves away from zero.
+// Rounds to the nearest integer, halves away from zero (exactly, also for negative
+// halves); NaN gives 0 and values beyond the range of long long its nearest end.
 long long round_half_away(double v);
 
 }  // namespace rcs
