@@ -6,7 +6,8 @@ namespace stand {
 
 // Mean r and standard deviation sd of the correlations between every pair of series
 // overlapping by 21 years or more, from the per-ring array v (pointer to ring 1).
-// With no qualifying pair r and sd are NaN; with one pair sd is NaN.
+// A pair with a constant series counts with correlation 0. With no qualifying pair
+// r = 0 and sd = 0; with one pair sd = 0.
 void rbar(const double* v, double& r, double& sd);
 
 // Stabilises the variance of `xcrn`(1..`xyr`,12) against the changing number of

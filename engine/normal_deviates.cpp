@@ -1,0 +1,211 @@
+// Normal deviates from a fixed seed, the index sort, and the rank-for-rank
+// replacement of the indices by normal deviates or by the numbers of "random.prn".
+#include "engine/normal_deviates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/chronology_means.h"
+#include "engine/detdata.h"
+#include "engine/messages.h"
+#include "support/file_status.h"
+#include "support/kiss.h"
+#include "support/program_stop.h"
+#include "support/records.h"
+
+namespace stand {
+
+namespace {
+
+using detdata::dd;
+using detdata::max_rings;
+
+constexpr int randnorm_seed = 12848;
+constexpr int randnorm_scratch = 5;  // values beyond n that randnorm uses
+
+// The rank orders of the indices and of the replacement values, kept between calls.
+std::vector<int>& order_array(int which) {
+    static std::vector<int> order1, order2;
+    std::vector<int>& o = which == 1 ? order1 : order2;
+    if (o.empty()) o.assign(max_rings, 0);
+    return o;
+}
+
+// Stops the program when the status of the last operation on "random.prn" failed.
+void stop_on_error(std::ifstream& in, const char* operation) {
+    if (io_err(operation, "random.prn")) {
+        in.close();
+        rcs::stop_program();
+    }
+}
+
+// Reads the replacement values of "random.prn" into ax(1..n).
+void read_random_file(int n) {
+    const std::string file = "random.prn";
+    std::ifstream in;
+    dd.ios = rcs::open_read(in, file);
+    stop_on_error(in, "Open ");
+
+    std::string line;
+    int count = 0;
+    dd.ios = rcs::read_line(in, line);
+    if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(line, "(I6)", count);
+    stop_on_error(in, "Read header ");
+    if (n > count)
+        out_err("Need " + rcs::format_record("(I6)", n) + " numbers, Only have" +
+                rcs::format_record("(I6)", count));
+
+    double* ax = dd.ax.data();
+    for (int k = 1; k <= n; ++k) {
+        dd.ios = rcs::read_line(in, line);
+        double v = 0.0;
+        if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(line, "(F14.0)", v);
+        stop_on_error(in, "Read2 ");
+        ax[k - 1] = v;
+    }
+    in.close();
+    out_err(rcs::format_record("(3F10.6)", dd.ax(1), dd.ax(2), dd.ax(3)) + " first three numbers");
+}
+
+}  // namespace
+
+void randnorm(int n, double* x) {
+    rcs::kiss_seed_all(randnorm_seed);
+    const int last = n + randnorm_scratch;  // x(1..n+5) may be written
+    int q = last;                           // next pair of uniforms; past n+4: none left
+    for (int i = 1; i <= n; i += 2) {
+        double y1 = 0.0, y2 = 0.0, s = 0.0;
+        for (int tries = 1;; ++tries) {
+            if (q > last - 1) {
+                // A new block of uniforms over x(i..n+5), read in pairs from x(i).
+                for (int k = i; k <= last; ++k) x[k - 1] = rcs::kiss_uniform();
+                q = i;
+            }
+            y1 = 2.0 * x[q - 1] - 1.0;
+            y2 = 2.0 * x[q] - 1.0;
+            q += 2;
+            s = y1 * y1 + y2 * y2;
+            // s = 0 would give 0 * infinity; such a pair is drawn again.
+            if ((s < 1.0 && s > 0.0) || tries == 1000) break;
+        }
+        const double f = std::sqrt(-2.0 * std::log(s) / s);
+        x[i - 1] = y1 * f;
+        x[i] = y2 * f;
+    }
+}
+
+void quicksort(int n, const double* a, int* idx) {
+    for (int k = 1; k <= n; ++k) idx[k - 1] = k;
+    if (n <= 1) return;
+    auto at = [&](int pos) -> int& { return idx[pos - 1]; };
+    auto val = [&](int pos) { return a[idx[pos - 1] - 1]; };
+
+    // The larger part always waits, so the depth stays below log2 n (21 for the
+    // store's ring count); the room here covers any 32-bit n.
+    constexpr int stack_size = 64;
+    int il[stack_size], iu[stack_size];
+    int m = 0;
+    double r = 0.375;
+    int i = 1, j = n;
+    for (;;) {
+        if (j - i >= 11 || (i == 1 && j > i)) {
+            r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
+            const int ij = i + static_cast<int>((j - i) * r);
+            double p = val(ij);
+            if (val(i) > p) {
+                std::swap(at(i), at(ij));
+                p = val(ij);
+            }
+            if (val(j) < p) {
+                std::swap(at(j), at(ij));
+                p = val(ij);
+                if (val(i) > p) {
+                    std::swap(at(i), at(ij));
+                    p = val(ij);
+                }
+            }
+            int k = i, l = j;
+            for (;;) {
+                // The bounds only matter for values that do not compare (NaN): for
+                // ordered values the end elements stop both scans first.
+                do --l;
+                while (l > i && val(l) > p);
+                do ++k;
+                while (k < j && val(k) < p);
+                if (k > l) break;
+                std::swap(at(k), at(l));
+            }
+            if (l - i > j - k) {
+                il[m] = i;
+                iu[m] = l;
+                i = k;
+            } else {
+                il[m] = k;
+                iu[m] = j;
+                j = l;
+            }
+            ++m;
+            continue;
+        }
+        // Straight insertion; the element before the segment bounds each move.
+        for (int q = i + 1; q <= j; ++q) {
+            const int t = at(q);
+            const double tv = a[t - 1];
+            if (val(q - 1) <= tv) continue;
+            int k = q - 1;
+            do {
+                at(k + 1) = at(k);
+                --k;
+            } while (k >= 1 && tv < val(k));
+            at(k + 1) = t;
+        }
+        if (m == 0) return;
+        --m;
+        i = il[m];
+        j = iu[m];
+    }
+}
+
+void norm_distrib() {
+    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    int n = nc > 0 ? dd.ad(nc) + dd.yr(nc) - 1 : 0;
+    n = std::clamp(n, 0, max_rings);
+
+    std::vector<int>& order1 = order_array(1);
+    std::vector<int>& order2 = order_array(2);
+    quicksort(n, dd.dx.data(), order1.data());
+
+    if (dd.idb == 2) {
+        if (n + randnorm_scratch <= max_rings) {
+            randnorm(n, dd.ax.data());
+        } else {
+            // ax has no room for the five scratch values: draw into a work array.
+            static std::vector<double> work;
+            work.resize(static_cast<std::size_t>(n + randnorm_scratch));
+            randnorm(n, work.data());
+            std::copy(work.begin(), work.begin() + n, dd.ax.data());
+        }
+    } else {
+        read_random_file(n);
+    }
+
+    quicksort(n, dd.ax.data(), order2.data());
+    double* dx = dd.dx.data();
+    const double* ax = dd.ax.data();
+    for (int k = 0; k < n; ++k)
+        dx[order1[static_cast<std::size_t>(k)] - 1] = ax[order2[static_cast<std::size_t>(k)] - 1];
+
+    if (dd.krb == 2) {
+        robust_means();
+        robust_mean(dd.dx.data());
+    } else {
+        arith_means();
+        arith_mean(dd.dx.data());
+    }
+}
+
+}  // namespace stand
