@@ -60,6 +60,15 @@ struct Targets {
 constexpr int ok = rcs::ios_ok;
 constexpr int bad = rcs::ios_bad_record;
 
+// Runs one read through `read` on fresh targets and checks status and values.
+template <class Read>
+void check_read(const char* kinds, int status, const std::vector<std::string>& want, const std::string& where,
+                Read read) {
+    Targets t(kinds);
+    EXPECT_EQ(read(t.fields), status) << where;
+    t.expect(want, where);
+}
+
 struct ReadCase {
     const char* line;
     const char* fmt;
@@ -145,12 +154,9 @@ TEST(RecordRead, Table) {
         // More targets than descriptors on one line: the rest stay untouched.
         {"  12  34", "(I4)", "ii", ok, {"12", "-99"}},
     };
-    for (const ReadCase& c : cases) {
-        Targets t(c.kinds);
-        std::string where = std::string("line \"") + c.line + "\" fmt " + c.fmt;
-        EXPECT_EQ(rcs::read_fields(c.line, c.fmt, t.fields), c.status) << where;
-        t.expect(c.want, where);
-    }
+    for (const ReadCase& c : cases)
+        check_read(c.kinds, c.status, c.want, std::string("line \"") + c.line + "\" fmt " + c.fmt,
+                   [&](const std::vector<Field>& f) { return rcs::read_fields(c.line, c.fmt, f); });
 }
 
 TEST(RecordRead, TemplatesAndSpans) {
@@ -322,6 +328,7 @@ TEST(RecordWrite, FreeFormat) {
         {9999999999999998.0, "9999999999999998.0"},
         {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
         {-5e-324, "-4.9406564584124654E-324"},
+        {2.2250738585072009e-308, "2.2250738585072009E-308"},  // largest subnormal: the longest expansion
         {nan, "NaN"},
         {-inf, "-Inf"},
     };
@@ -354,12 +361,9 @@ TEST(RecordRead, FreeFormat) {
         {"'abc", "s", bad, {"?"}},
         {"99999999999", "i", bad, {"-99"}},
     };
-    for (const FreeCase& c : cases) {
-        Targets t(c.kinds);
-        std::string where = std::string("free line \"") + c.line + "\"";
-        EXPECT_EQ(rcs::read_free_fields(c.line, t.fields), c.status) << where;
-        t.expect(c.want, where);
-    }
+    for (const FreeCase& c : cases)
+        check_read(c.kinds, c.status, c.want, std::string("free line \"") + c.line + "\"",
+                   [&](const std::vector<Field>& f) { return rcs::read_free_fields(c.line, f); });
     int a = 0;
     double b = 0;
     std::string s;
