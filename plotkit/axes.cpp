@@ -41,7 +41,8 @@ std::vector<double> positions(const AxisRange& r, int parts, int limit, std::vec
     if (!r.stepped || parts < 1) return out;
     double sub = r.step / parts;
     double tol = 1e-9 * (r.e - r.a);
-    double j0 = std::ceil((r.a - tol - r.origin) / sub);
+    // Labels start at the origin and go up in steps.
+    double j0 = std::max(0.0, std::ceil((r.a - tol - r.origin) / sub));
     if (!std::isfinite(j0) || std::fabs(j0) > 9e15) return out;
     for (long long j = static_cast<long long>(j0); static_cast<int>(out.size()) < limit; ++j) {
         double v = r.origin + static_cast<double>(j) * sub;
@@ -74,6 +75,10 @@ int auto_decimals(const std::vector<double>& values) {
 
 std::string format_number(double v, int decimals, bool point) {
     decimals = std::clamp(decimals, 0, 15);
+    // Halves round away from zero on the decimal value shown (0.25 -> 0.3).
+    double f = std::pow(10.0, decimals);
+    double s0 = v * f;
+    if (std::fabs(s0) < 1e15) v = std::round(s0 + std::copysign(1e-9, s0)) / f;
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f%s", decimals, v, point ? "." : "");
     std::string s = buf;
@@ -226,7 +231,7 @@ void graf(double xa, double xe, double xor_, double xstp, double ya, double ye, 
                      k.height, 0.0);
         if (!pos.empty()) below += gap + h;
     }
-    if (k.rx.usable && !k.ax[0].title.empty())
+    if (k.rx.stepped && !k.ax[0].title.empty())
         add_text(k.ax[0].title, {(left + right) / 2.0, below + 0.6 * k.hname}, HAlign::Centre, VAlign::Top, k.hname,
                  0.0);
     // Y labels and title.
@@ -244,7 +249,7 @@ void graf(double xa, double xe, double xor_, double xstp, double ya, double ye, 
         }
         if (!pos.empty()) leftmost -= gap + widest;
     }
-    if (k.ry.usable && !k.ax[1].title.empty())
+    if (k.ry.stepped && !k.ax[1].title.empty())
         add_text(k.ax[1].title, {leftmost - 0.6 * k.hname - k.hname, (top + bottom) / 2.0}, HAlign::Centre,
                  VAlign::Top, k.hname, 90.0);
     k.width = saved_width;

@@ -1,17 +1,21 @@
 #include "plotkit/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plotkit::detail {
 
 namespace {
 
-constexpr double coordinate_limit = 1e300;
+constexpr double coordinate_limit = 1e306;
 
-// Liang-Barsky: clips the segment a-b to r; reports whether either end moved.
+// Liang-Barsky: clips the segment a-b to r; reports whether either end moved. A
+// moved end is put exactly on the edge that cut it, so that segments with huge
+// coordinates still end on the frame.
 bool clip_segment(Point& a, Point& b, const Rect& r, bool& a_moved, bool& b_moved) {
     double dx = b.x - a.x, dy = b.y - a.y;
     double t0 = 0.0, t1 = 1.0;
+    int e0 = -1, e1 = -1;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
     for (int i = 0; i < 4; ++i) {
@@ -22,18 +26,31 @@ bool clip_segment(Point& a, Point& b, const Rect& r, bool& a_moved, bool& b_move
         double t = q[i] / p[i];
         if (p[i] < 0.0) {
             if (t > t1) return false;
-            if (t > t0) t0 = t;
+            if (t > t0) {
+                t0 = t;
+                e0 = i;
+            }
         } else {
             if (t < t0) return false;
-            if (t < t1) t1 = t;
+            if (t < t1) {
+                t1 = t;
+                e1 = i;
+            }
         }
     }
-    Point na{a.x + t0 * dx, a.y + t0 * dy};
-    Point nb{a.x + t1 * dx, a.y + t1 * dy};
-    a_moved = t0 > 0.0;
-    b_moved = t1 < 1.0;
-    if (!a_moved) na = a;
-    if (!b_moved) nb = b;
+    auto at = [&](double t, int edge) {
+        Point c{a.x + t * dx, a.y + t * dy};
+        const double edges[4] = {r.x0, r.x1, r.y0, r.y1};
+        if (edge == 0 || edge == 1) c.x = edges[edge];
+        if (edge == 2 || edge == 3) c.y = edges[edge];
+        c.x = std::clamp(c.x, r.x0, r.x1);
+        c.y = std::clamp(c.y, r.y0, r.y1);
+        return c;
+    };
+    a_moved = e0 >= 0;
+    b_moved = e1 >= 0;
+    Point na = a_moved ? at(t0, e0) : a;
+    Point nb = b_moved ? at(t1, e1) : b;
     a = na;
     b = nb;
     return true;

@@ -135,6 +135,8 @@ const std::vector<PageRecord>& pages() { return kit().page_records; }
 const std::vector<std::string>& eps_files() { return kit().eps_names; }
 void write_eps(bool on) { kit().write_eps = on; }
 
+std::string font_family(bool mono) { return detail::font_family(mono); }
+
 Settings settings() {
     const KitState& k = kit();
     Settings s;

@@ -72,6 +72,10 @@ const std::vector<std::string>& eps_files();
 // When false, EPS output is recorded but no file is written (default true).
 void write_eps(bool on);
 
+// Family name of the font actually used for text ("DejaVu Sans", or "DejaVu Sans
+// Mono" for the monospaced face).
+std::string font_family(bool mono);
+
 // A snapshot of the kit's current settings.
 struct AxisSettings {
     bool log = false;

@@ -15,6 +15,12 @@
 #include "plotkit/kit_draw.h"
 #include "support/fixed_text.h"
 
+// The font and drawing libraries keep caches for the whole run by design; the leak
+// checker of sanitized builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpixman-1.so\nleak:libX11.so\nleak:libfreetype.so\n";
+}
+
 namespace plotkit::detail {
 
 KitState& kit() {

@@ -1,5 +1,7 @@
 #include "plotkit/render.h"
 
+#include <cairo-ft.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,6 +191,16 @@ double text_width(const std::string& text, int h, bool mono) {
     cairo_text_extents_t ext;
     cairo_text_extents(m.cr, text.c_str(), &ext);
     return ext.x_advance / 100.0 * (h / m.cap_ratio);
+}
+
+std::string font_family(bool mono) {
+    Measure& m = measure(mono);
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(m.cr);
+    if (cairo_scaled_font_get_type(sf) != CAIRO_FONT_TYPE_FT) return {};
+    FT_Face face = cairo_ft_scaled_font_lock_face(sf);
+    std::string family = (face && face->family_name) ? face->family_name : "";
+    cairo_ft_scaled_font_unlock_face(sf);
+    return family;
 }
 
 }  // namespace plotkit::detail

@@ -39,4 +39,7 @@ void render(cairo_t* cr, const std::vector<Primitive>& list, std::size_t from, s
 // Advance width of a text at cap height h, in page units.
 double text_width(const std::string& text, int h, bool mono);
 
+// Family name of the font file that fontconfig resolved for the face.
+std::string font_family(bool mono);
+
 }  // namespace plotkit::detail
