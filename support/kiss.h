@@ -22,7 +22,8 @@
 // c is taken modulo 698769069; the two stuck states of the multiply-with-carry,
 // (z, c) = (0, 0) and (2^32 - 1, 698769068), become (521288629, 7654321). So any 12
 // words, all zero included, give a full stream, and the same 12 words always give
-// the same stream. Matching any other program's numbers is not a goal.
+// the same stream. Before any seeding the generator runs as if seeded with 12 zero
+// words. Matching any other program's numbers is not a goal.
 #pragma once
 
 #include <array>
