@@ -1,0 +1,330 @@
+#include "engine/growth_curves.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/splines.h"
+#include "support/records.h"
+
+namespace stand {
+
+namespace {
+
+bool finite_all(const double* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(v[i])) return false;
+    }
+    return true;
+}
+
+// One trial value of the exponential search: least squares of y on e_t = exp(-T*t)
+// for a and k, and the residual sum. Returns false when the trial has to end the
+// fit (exponent out of range, sums outside 1e-15 .. 1e15). e_t is kept in `e`.
+struct ExpTrial {
+    double ss = 0.0;
+    double a = 0.0;
+    double k = 0.0;
+};
+
+bool exp_trial(int n, const double* y, double sum_y, double trial, double* e, ExpTrial& out) {
+    const double dn = static_cast<double>(n);
+    if (std::fabs(trial) * dn > 112.8) return false;
+    double se = 0.0;
+    double see = 0.0;
+    double sye = 0.0;
+    for (int t = 1; t <= n; ++t) {
+        const double et = std::exp(-trial * static_cast<double>(t));
+        e[t - 1] = et;
+        se += et;
+        see += et * et;
+        sye += y[t - 1] * et;
+    }
+    if (se > 1e15 || see > 1e15 || se < 1e-15 || see < 1e-15) return false;
+    out.k = (sum_y * see - sye * se) / (dn * see - se * se);
+    out.a = (sum_y - dn * out.k) / se;
+    double ss = 0.0;
+    for (int t = 0; t < n; ++t) {
+        const double r = y[t] - out.k - out.a * e[t];
+        ss += r * r;
+    }
+    out.ss = ss;
+    return true;
+}
+
+void curvet_fail(int n, double* fit, double* par) {
+    for (int i = 1; i < n; ++i) fit[i] = 0.0;
+    if (n >= 1) fit[0] = curvet_failed;
+    par[1] = curvet_failed;
+}
+
+}  // namespace
+
+void curvet(int n, const double* y, double* fit, double* par) {
+    for (int i = 0; i < n; ++i) fit[i] = 0.0;
+    if (n < 20) {
+        out_err("CURVE: Only " + rcs::format_record("(I3)", n) + " values, no exp fitted");
+        curvet_fail(n, fit, par);
+        return;
+    }
+
+    double sum_y = 0.0;
+    for (int i = 0; i < n; ++i) sum_y += y[i];
+    double head = 0.0;
+    double tail = 0.0;
+    for (int i = 0; i < 10; ++i) {
+        head += y[i];
+        tail += y[n - 10 + i];
+    }
+    double b = (std::log(head / 10.0) - std::log(tail / 10.0)) / static_cast<double>(n - 10);
+    if (std::isnan(b) || b < 1e-8) b = 1e-8;
+
+    double step = 0.0005;
+    int iteration = 1;
+    bool halving = false;
+    double ss_current = 0.0;
+    ExpTrial t1;
+    ExpTrial t2;
+    ExpTrial t3;
+    for (;;) {
+        const double lower = b - step;
+        const double upper = b + step;
+        if (!exp_trial(n, y, sum_y, lower, fit, t1)) return curvet_fail(n, fit, par);
+        if (iteration == 1) {
+            if (!exp_trial(n, y, sum_y, b, fit, t2)) return curvet_fail(n, fit, par);
+            ss_current = t2.ss;
+        }
+        if (!exp_trial(n, y, sum_y, upper, fit, t3)) return curvet_fail(n, fit, par);
+
+        bool moved = false;
+        if (ss_current > t1.ss) {
+            b = lower;
+            ss_current = t1.ss;
+            moved = true;
+        }
+        if (ss_current > t3.ss) {
+            b = upper;
+            ss_current = t3.ss;
+            moved = true;
+        }
+
+        if (moved && !halving) {
+            step = 2.0 * step;
+        } else {
+            step = step / 2.0;
+            halving = true;
+            if (step <= 5e-7) break;
+        }
+        ++iteration;
+        if (iteration >= 35) {
+            out_err("CURVE: Over 34 iterations, ");
+            return curvet_fail(n, fit, par);
+        }
+    }
+
+    // a and k of the last trial evaluated; a fit that is not finite has failed.
+    const double a = t3.a;
+    const double k = t3.k;
+    if (!std::isfinite(a) || !std::isfinite(k) || !std::isfinite(b)) return curvet_fail(n, fit, par);
+    if (k > 9999.0 || a <= 1e-15 || b < 1e-15) b = 0.0;
+    par[0] = a;
+    par[1] = b;
+    par[4] = k;
+    par[5] = static_cast<double>(iteration);
+    par[6] = sum_y;
+    for (int t = 1; t <= n; ++t) fit[t - 1] = a * std::exp(-b * static_cast<double>(t)) + k;
+}
+
+void hughdi(const double* y, int n, double* fit, double* par, const int* ok, int t0) {
+    // Normal equations of ln y = alpha + beta ln t + gamma t over the usable points.
+    double s1 = 0.0, sl = 0.0, st = 0.0, sll = 0.0, stl = 0.0, stt = 0.0;
+    double sy = 0.0, sly = 0.0, sty = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(t0) + static_cast<double>(i - 1);
+        const double v = y[i - 1];
+        if (ok[i - 1] == 0 || !(v > 1e-15) || !(t > 1e-15)) continue;
+        const double lt = std::log(t);
+        const double ly = std::log(v);
+        s1 += 1.0;
+        sl += lt;
+        st += t;
+        sll += lt * lt;
+        stl += t * lt;
+        stt += t * t;
+        sy += ly;
+        sly += lt * ly;
+        sty += t * ly;
+    }
+    // Cofactors of the symmetric matrix [s1 sl st; sl sll stl; st stl stt].
+    const double c11 = sll * stt - stl * stl;
+    const double c12 = -(sl * stt - stl * st);
+    const double c13 = sl * stl - sll * st;
+    const double c22 = s1 * stt - st * st;
+    const double c23 = -(s1 * stl - sl * st);
+    const double c33 = s1 * sll - sl * sl;
+    const double det = s1 * c11 + sl * c12 + st * c13;
+    const double alpha = (c11 * sy + c12 * sly + c13 * sty) / det;
+    const double beta = (c12 * sy + c22 * sly + c23 * sty) / det;
+    const double gamma = (c13 * sy + c23 * sly + c33 * sty) / det;
+
+    double a = std::exp(alpha);
+    const double b = beta;
+    const double c = gamma;
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(t0) + static_cast<double>(i - 1);
+        fit[i - 1] = a * std::pow(t, b) * std::exp(c * t);
+    }
+
+    // Rescale so that the fit keeps the sum of the flagged values.
+    double sum_y = 0.0;
+    double sum_fit = 0.0;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (ok[i] == 0) continue;
+        sum_y += y[i];
+        sum_fit += fit[i];
+        ++count;
+    }
+    const double r = 1.0 + (sum_y - sum_fit) / sum_fit;
+    if (r != 0.0) {
+        a *= r;
+        for (int i = 0; i < n; ++i) fit[i] *= r;
+    }
+
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && finite_all(fit, n)) {
+        par[0] = a;
+        par[1] = b;
+        par[2] = c;
+        return;
+    }
+    // No finite curve (too few usable points, a singular system, a value at t <= 0
+    // that is not finite): the curve degenerates to the flagged values' mean, which
+    // keeps their sum, with b = c = 0.
+    const double mean = count > 0 ? sum_y / static_cast<double>(count) : 0.0;
+    par[0] = std::isfinite(mean) ? mean : 0.0;
+    par[1] = 0.0;
+    par[2] = 0.0;
+    for (int i = 0; i < n; ++i) fit[i] = par[0];
+}
+
+void gexp(const double* y, int n, double* fit, double& a, double& b, const int* ok) {
+    a = 0.0;
+    b = 0.0;
+    // ln(y/t) of the usable points is kept in fit until the line is known.
+    int m = 0;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (ok[i - 1] == 0 || !(y[i - 1] > 1e-5)) continue;
+        const double yv = std::log(y[i - 1]) - std::log(static_cast<double>(i));
+        fit[i - 1] = yv;
+        ++m;
+        sx += static_cast<double>(i);
+        sy += yv;
+    }
+    const double mx = sx / static_cast<double>(m);
+    const double my = sy / static_cast<double>(m);
+    double sxx = 0.0;
+    double sxy = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (ok[i - 1] == 0 || !(y[i - 1] > 1e-5)) continue;
+        const double dx = static_cast<double>(i) - mx;
+        sxx += dx * dx;
+        sxy += dx * (fit[i - 1] - my);
+    }
+    // r * sY / sX of the least-squares line, written so that it stays defined
+    // when ln(y/t) is the same at every point (slope 0).
+    const double slope = sxy / sxx;
+    const double aa = std::exp(my - slope * mx);
+    bool good = m >= 2 && std::isfinite(slope) && std::isfinite(aa);
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i);
+        fit[i - 1] = good ? aa * t * std::exp(slope * t) : 0.0;
+        if (!std::isfinite(fit[i - 1])) good = false;
+    }
+    if (!good) {
+        // No line through fewer than two usable points: no curve, a = b = 0.
+        for (int i = 0; i < n; ++i) fit[i] = 0.0;
+        return;
+    }
+    a = aa;
+    b = -slope;
+}
+
+namespace {
+
+// Least-squares line over the points with flags (all points when ok is null).
+// The sums are taken about the means, which gives the same line as the raw-sum
+// formula but keeps an exactly horizontal series at slope 0.
+void fit_line(int n, const double* y, double* fit, const int* ok, double& slope, double& intercept,
+              double& cross) {
+    double cnt = 0.0;
+    double st = 0.0, sy = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (ok != nullptr && ok[i - 1] == 0) continue;
+        cnt += 1.0;
+        st += static_cast<double>(i);
+        sy += y[i - 1];
+    }
+    const double tm = cnt > 0.0 ? st / cnt : 0.0;
+    const double ym = cnt > 0.0 ? sy / cnt : 0.0;
+    double stt = 0.0, sty = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (ok != nullptr && ok[i - 1] == 0) continue;
+        const double dt = static_cast<double>(i) - tm;
+        stt += dt * dt;
+        sty += dt * (y[i - 1] - ym);
+    }
+    // Fewer than two points have no slope: a horizontal line at their mean (0
+    // without any).
+    slope = stt > 0.0 ? sty / stt : 0.0;
+    intercept = ym - slope * tm;
+    for (int i = 1; i <= n; ++i) fit[i - 1] = intercept + slope * static_cast<double>(i);
+    if (slope != 0.0) cross = -intercept / slope;
+}
+
+}  // namespace
+
+void trend(int n, const double* y, double* fit, double& slope, double& intercept, double& cross) {
+    fit_line(n, y, fit, nullptr, slope, intercept, cross);
+}
+
+void trendmiss(int n, const double* y, double* fit, const int* ok, double& slope, double& intercept,
+               double& cross) {
+    fit_line(n, y, fit, ok, slope, intercept, cross);
+}
+
+void spline3(int n, const double* y, const int* cnt, int add, double* out, int hold) {
+    if (n <= 0) return;
+    int m = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (cnt[j - 1] > 3) m = j;
+    }
+    if (m == 0) {
+        // No point has enough series to smooth: the values are passed through.
+        for (int i = 0; i < n; ++i) out[i] = y[i];
+        return;
+    }
+    static std::vector<int> periods;
+    if (periods.size() < static_cast<std::size_t>(m)) periods.resize(static_cast<std::size_t>(m));
+    for (int j = 1; j <= m; ++j) periods[static_cast<std::size_t>(j - 1)] = j + add;
+    splinec(m, y, periods.data(), out);
+
+    if (hold != 0) {
+        for (int i = m + 1; i <= n; ++i) out[i - 1] = out[m - 1];
+        return;
+    }
+    // From the minimum of the last third on, the curve stays at that minimum
+    // (the last third starts at point 1 when only one point was fitted).
+    int jt = (2 * m) / 3;
+    if (jt < 1) jt = 1;
+    int p = jt;
+    for (int i = jt + 1; i <= m; ++i) {
+        if (out[i - 1] < out[p - 1]) p = i;
+    }
+    for (int i = p + 1; i <= n; ++i) out[i - 1] = out[p - 1];
+}
+
+}  // namespace stand
