@@ -1,2 +1,8 @@
 // Program entry: the menu program runs in the working folder and takes no arguments.
-int main() { return 0; }
+#include "figures/install.h"
+#include "shell/startup.h"
+
+int main() {
+    figures::install_figures();
+    return shell::run_program();
+}
