@@ -90,6 +90,7 @@ void korvel_setup() {
 
 void start_initt() {
     auto& dd = detdata::dd;
+    kit_open = false;
     rcs_val();
     dd.fileok = rcs::file_exists(settings_file) ? 1 : 0;
     if (dd.fileok == 0) fail("File RCSdefault.fil missiing");

@@ -2,6 +2,8 @@
 // fixed screen layout and the kit set-up.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "shell_fixture.h"
@@ -112,6 +114,27 @@ TEST_F(StartupTest, BlankWindowSizeReadsAsZero) {
     EXPECT_EQ(dd.screenw, 0);
     EXPECT_EQ(dd.screenh, 0);
     EXPECT_TRUE(drawn("Read idtRCSdefault.fil fail err =    -1"));
+}
+
+TEST_F(StartupTest, AnyWindowSizeIsAccepted) {
+    std::ifstream in(fs::path(RCS_SOURCE_DIR) / "share" / "RCSdefault.fil");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (auto [w, h] : std::vector<std::pair<const char*, const char*>>{
+             {"-999", "-905"}, {"9999", "9999"}, {"   0", "   1"}, {"  50", "99999"}}) {
+        detdata::reset_store();
+        hl::reset();
+        hl::use(1280, 905);
+        lines[1] = w;
+        lines[2] = h;
+        write_file("RCSdefault.fil", lines);
+        shell::korvel_setup();
+        shell::start_initt();
+        EXPECT_EQ(dd.screenw, std::stoi(std::string(w).substr(0, 4)));
+        EXPECT_EQ(dd.screenh, std::stoi(std::string(h).substr(0, 4)));
+        EXPECT_TRUE(hl::settings().open);
+        plotkit::disfin();
+    }
 }
 
 TEST_F(StartupTest, RunProgramExitStatus) {
