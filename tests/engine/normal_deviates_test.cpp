@@ -1,0 +1,377 @@
+#include "engine/normal_deviates.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/chronology_means.h"
+#include "engine/detdata.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
+#include "support/kiss.h"
+#include "support/program_stop.h"
+
+namespace hl = plotkit::headless;
+using detdata::dd;
+
+namespace {
+
+// Small generator for test data (xorshift), independent of the program's own.
+struct TestRandom {
+    std::uint64_t s = 0x2545F4914F6CDD1Dull;
+    double uniform() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
+    }
+};
+
+// The polar method as described: uniforms drawn in blocks over x(i..n+5), read in
+// pairs from the block's start, a new block when a pair would start past n+4.
+std::vector<double> polar_reference(int n) {
+    rcs::kiss_seed_all(12848);
+    std::vector<double> x(static_cast<std::size_t>(n + 6), 0.0);  // x[k] is x(k)
+    std::size_t next = 0;                                          // next pair; 0: no block
+    for (int i = 1; i <= n; i += 2) {
+        double y1 = 0.0, y2 = 0.0, s = 2.0;
+        for (int tries = 0; tries < 1000 && !(s < 1.0 && s > 0.0); ++tries) {
+            if (next == 0 || next > static_cast<std::size_t>(n + 4)) {
+                for (int k = i; k <= n + 5; ++k) x[static_cast<std::size_t>(k)] = rcs::kiss_uniform();
+                next = static_cast<std::size_t>(i);
+            }
+            y1 = 2.0 * x[next] - 1.0;
+            y2 = 2.0 * x[next + 1] - 1.0;
+            next += 2;
+            s = y1 * y1 + y2 * y2;
+        }
+        const double f = std::sqrt(-2.0 * std::log(s) / s);
+        x[static_cast<std::size_t>(i)] = y1 * f;
+        x[static_cast<std::size_t>(i + 1)] = y2 * f;
+    }
+    return std::vector<double>(x.begin() + 1, x.begin() + 1 + n);
+}
+
+class NormalDeviatesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl::reset();
+        hl::use(1280, 905);
+        plotkit::disini();
+    }
+    void TearDown() override { hl::reset(); }
+
+    static std::vector<std::string> texts() {
+        std::vector<std::string> t;
+        for (const auto& p : hl::display_list())
+            if (p.kind == plotkit::Kind::Text) t.push_back(p.text);
+        return t;
+    }
+};
+
+// ---- randnorm --------------------------------------------------------------------
+
+TEST_F(NormalDeviatesTest, RandnormFollowsThePolarMethodWithItsBlocks) {
+    for (int n : {1, 2, 3, 4, 7, 10, 101, 1000}) {
+        SCOPED_TRACE(n);
+        std::vector<double> x(static_cast<std::size_t>(n + 5) + 3, 12345.0);
+        stand::randnorm(n, x.data());
+        const std::vector<double> ref = polar_reference(n);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(x[static_cast<std::size_t>(k)], ref[static_cast<std::size_t>(k)]) << k;
+        for (std::size_t k = static_cast<std::size_t>(n + 5); k < x.size(); ++k) EXPECT_EQ(x[k], 12345.0);  // past n+5
+    }
+}
+
+TEST_F(NormalDeviatesTest, RandnormIsTheSameOnEveryCall) {
+    std::vector<double> a(505), b(505);
+    stand::randnorm(500, a.data());
+    rcs::kiss_seed_all(77);  // another stream in between changes nothing
+    (void)rcs::kiss_uniform();
+    stand::randnorm(500, b.data());
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 500, b.begin()));
+}
+
+TEST_F(NormalDeviatesTest, RandnormHasStandardNormalMomentsAndTails) {
+    const int n = 100000;
+    std::vector<double> x(n + 5);
+    stand::randnorm(n, x.data());
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, lag = 0.0;
+    int inside = 0;
+    for (int i = 0; i < n; ++i) {
+        const double v = x[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(std::isfinite(v));
+        s1 += v;
+        s2 += v * v;
+        s3 += v * v * v;
+        s4 += v * v * v * v;
+        if (std::fabs(v) < 1.959964) ++inside;
+        if (i > 0) lag += v * x[static_cast<std::size_t>(i - 1)];
+    }
+    const double mean = s1 / n;
+    const double var = s2 / n - mean * mean;
+    EXPECT_NEAR(mean, 0.0, 0.015);  // about 5 standard errors
+    EXPECT_NEAR(var, 1.0, 0.022);
+    EXPECT_NEAR(s3 / n, 0.0, 0.04);
+    EXPECT_NEAR(s4 / n, 3.0, 0.08);
+    EXPECT_NEAR(static_cast<double>(inside) / n, 0.95, 0.0035);
+    EXPECT_NEAR(lag / n, 0.0, 0.015);
+}
+
+// ---- quicksort -------------------------------------------------------------------
+
+struct SortCase {
+    std::vector<double> a;
+    std::vector<int> idx;
+};
+
+TEST_F(NormalDeviatesTest, QuicksortSmallCasesAndItsTieOrder) {
+    // Derived by hand from the partition and insertion rules.
+    const SortCase cases[] = {
+        {{3.0, 1.0, 2.0}, {2, 3, 1}},
+        {{1.0, 1.0, 1.0}, {1, 2, 3}},
+        {{1.0, 1.0, 1.0, 1.0}, {1, 3, 2, 4}},
+        {{1.0, 2.0, 1.0}, {1, 3, 2}},
+        {{5.0}, {1}},
+        {{2.0, 1.0}, {2, 1}},
+    };
+    for (const SortCase& c : cases) {
+        std::vector<double> a = c.a;
+        std::vector<int> idx(a.size(), 0);
+        stand::quicksort(static_cast<int>(a.size()), a.data(), idx.data());
+        EXPECT_EQ(idx, c.idx);
+        EXPECT_EQ(a, c.a);
+    }
+}
+
+TEST_F(NormalDeviatesTest, QuicksortOrdersLikeStdSort) {
+    TestRandom rnd;
+    for (int n : {0, 1, 2, 5, 11, 12, 13, 40, 1000, 100000}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<double> a(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                double v = rnd.uniform();
+                if (kind == 1) v = std::floor(v * 5.0);  // heavy ties
+                if (kind == 2) v = n - i;
+                if (kind == 3) v = 1.0;
+                a[static_cast<std::size_t>(i)] = v;
+            }
+            const std::vector<double> before = a;
+            std::vector<int> idx(static_cast<std::size_t>(n), 0);
+            stand::quicksort(n, a.data(), idx.data());
+            SCOPED_TRACE(testing::Message() << "n " << n << " kind " << kind);
+            EXPECT_EQ(a, before);
+            std::vector<double> by_idx, sorted = a;
+            for (int k : idx) by_idx.push_back(a[static_cast<std::size_t>(k - 1)]);
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(by_idx, sorted);
+            std::vector<int> perm = idx;
+            std::sort(perm.begin(), perm.end());
+            for (int k = 0; k < n; ++k) ASSERT_EQ(perm[static_cast<std::size_t>(k)], k + 1);
+        }
+    }
+}
+
+TEST_F(NormalDeviatesTest, QuicksortSurvivesValuesThatDoNotCompare) {
+    TestRandom rnd;
+    for (int n : {3, 12, 30, 500}) {
+        std::vector<double> a(static_cast<std::size_t>(n));
+        for (auto& v : a) v = rnd.uniform() < 0.2 ? std::numeric_limits<double>::quiet_NaN() : rnd.uniform();
+        std::vector<int> idx(static_cast<std::size_t>(n), 0);
+        stand::quicksort(n, a.data(), idx.data());
+        std::sort(idx.begin(), idx.end());
+        for (int k = 0; k < n; ++k) ASSERT_EQ(idx[static_cast<std::size_t>(k)], k + 1);
+    }
+}
+
+// ---- norm_distrib ------------------------------------------------------------------
+
+// Ten series of 120 rings (1200 in all) over 1850..2030, a few rings missing.
+void load_set() {
+    detdata::reset_store();
+    TestRandom rnd;
+    dd.nc = 10;
+    int pos = 1;
+    for (int i = 1; i <= dd.nc; ++i) {
+        dd.fy(i) = 1850 + 6 * i;
+        dd.yr(i) = 120;
+        dd.ly(i) = dd.fy(i) + 119;
+        dd.ad(i) = pos;
+        dd.trm(i) = 1 + (i % 2);
+        for (int k = 0; k < 120; ++k) {
+            dd.dx(pos + k) = 0.5 + rnd.uniform();
+            dd.xok(pos + k) = (k % 37 == 5) ? 0 : 1;
+        }
+        pos += 120;
+    }
+    dd.ad(dd.nc + 1) = pos;
+    dd.xfy = 1856;
+    dd.xly = 1850 + 60 + 119;
+    dd.xyr = dd.xly - dd.xfy + 1;
+    dd.cur = 2;
+    for (int g = 1; g <= 2; ++g) {
+        dd.xfa(g) = g == 1 ? 7 : 1;
+        dd.xla(g) = g == 1 ? dd.xyr : dd.xyr - 6;
+    }
+    for (int i = 1; i <= dd.nc; ++i)
+        for (int k = 1; k <= 120; ++k) {
+            if (dd.xok(dd.ad(i) + k - 1) == 0) continue;
+            const int r = dd.fy(i) - dd.xfy + k;
+            ++dd.xnum(r, dd.trm(i));
+            ++dd.xnum(r, 12);
+        }
+    for (int r = 1; r <= dd.xyr; ++r)
+        for (int g = 1; g <= 12; ++g) dd.cok(r, g) = dd.xnum(r, g) > 0;
+}
+
+constexpr int set_rings = 1200;
+
+// Each new index must hold the replacement value of the old index's rank.
+void expect_rank_replacement(const std::vector<double>& old_dx, std::vector<double> values) {
+    std::vector<int> order(old_dx.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return old_dx[static_cast<std::size_t>(a)] < old_dx[static_cast<std::size_t>(b)];
+    });
+    std::sort(values.begin(), values.end());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        ASSERT_EQ(dd.dx(order[k] + 1), values[k]) << "rank " << k;
+}
+
+TEST_F(NormalDeviatesTest, NormDistribReplacesIndicesByDeviatesOfEqualRank) {
+    load_set();
+    dd.idb = 2;
+    dd.krb = 1;
+    std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+    stand::norm_distrib();
+    std::vector<double> dev(set_rings + 5);
+    stand::randnorm(set_rings, dev.data());
+    dev.resize(set_rings);
+    expect_rank_replacement(old_dx, dev);
+    EXPECT_EQ(hl::csrpos_calls(), 0);  // no notice for the deviates
+    // The all-series chronology is the arithmetic mean of the new indices.
+    for (int r = 1; r <= dd.xyr; ++r) {
+        double s = 0.0;
+        int n = 0;
+        for (int i = 1; i <= dd.nc; ++i) {
+            const int k = dd.xfy + r - 1 - dd.fy(i) + 1;
+            if (k < 1 || k > dd.yr(i) || dd.xok(dd.ad(i) + k - 1) == 0) continue;
+            s += dd.dx(dd.ad(i) + k - 1);
+            ++n;
+        }
+        if (n > 0) {
+            EXPECT_NEAR(dd.xcrn(r, 12), s / n, 1e-12) << r;
+        }
+    }
+}
+
+TEST_F(NormalDeviatesTest, NormDistribWithTiesGivesTheLargestIndexTheLargestValue) {
+    load_set();
+    for (int p = 1; p <= set_rings; ++p) dd.dx(p) = p % 3 == 0 ? 1.0 : dd.dx(p);
+    dd.dx(700) = 9.0;
+    dd.dx(33) = -4.0;
+    dd.idb = 2;
+    dd.krb = 2;
+    stand::norm_distrib();
+    const double* dx = dd.dx.data();
+    EXPECT_EQ(dd.dx(700), *std::max_element(dx, dx + set_rings));
+    EXPECT_EQ(dd.dx(33), *std::min_element(dx, dx + set_rings));
+    // Robust chronologies from the new indices.
+    std::vector<double> c12(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr);
+    stand::robust_mean(dd.dx.data());
+    EXPECT_EQ(c12, std::vector<double>(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr));
+}
+
+class RandomFileTest : public NormalDeviatesTest {
+protected:
+    void SetUp() override {
+        NormalDeviatesTest::SetUp();
+        char tmpl[] = "/tmp/stat_random_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        load_set();
+        dd.idb = 3;
+        dd.krb = 1;
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        NormalDeviatesTest::TearDown();
+    }
+    // "random.prn" with the header `count` and `values` numbers, one per line.
+    static std::vector<double> write_file(const std::string& header, int values) {
+        std::vector<double> v;
+        std::ofstream out("random.prn");
+        out << header << "\n";
+        for (int k = 1; k <= values; ++k) {
+            const double x = std::sin(k * 1.7) * 2.0;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%14.6f", x);
+            out << buf << "\r\n";  // line ends of either kind
+            v.push_back(std::strtod(buf, nullptr));
+        }
+        return v;
+    }
+    std::filesystem::path dir_, old_;
+};
+
+TEST_F(RandomFileTest, ReadsTheNumbersAndShowsTheFirstThree) {
+    const std::vector<double> v = write_file("  1200", set_rings);
+    std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+    hl::push_event(10, 10, 5);
+    stand::norm_distrib();
+    EXPECT_EQ(hl::pending_events(), 0u);
+    char expect[128];
+    std::snprintf(expect, sizeof expect, "%10.6f%10.6f%10.6f first three numbers - hit key to continue", v[0], v[1], v[2]);
+    EXPECT_EQ(texts(), std::vector<std::string>{expect});
+    expect_rank_replacement(old_dx, v);
+}
+
+TEST_F(RandomFileTest, ShortCountGivesTheNoticeAndReadingGoesOn) {
+    const std::vector<double> v = write_file("   500", set_rings);
+    std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+    hl::push_event(10, 10, 5);
+    hl::push_event(10, 10, 5);
+    stand::norm_distrib();
+    const auto t = texts();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], "Need   1200 numbers, Only have   500 - hit key to continue");
+    expect_rank_replacement(old_dx, v);
+}
+
+TEST_F(RandomFileTest, TooFewNumbersEndTheProgramAtTheFirstMissingOne) {
+    write_file("  1000", 1000);
+    hl::push_event(10, 10, 5);
+    hl::push_event(10, 10, 5);
+    EXPECT_THROW(stand::norm_distrib(), rcs::ProgramStop);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Need   1200 numbers, Only have  1000 - hit key to continue",
+                                                 "Read2 random.prn fail err =    -1"}));
+}
+
+TEST_F(RandomFileTest, MissingOrUnreadableFileEndsTheProgram) {
+    hl::push_event(10, 10, 5);
+    EXPECT_THROW(stand::norm_distrib(), rcs::ProgramStop);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0].rfind("Open random.prn fail err =", 0), 0u);
+
+    hl::clear_display_list();
+    write_file("  12x4", 10);
+    hl::push_event(10, 10, 5);
+    EXPECT_THROW(stand::norm_distrib(), rcs::ProgramStop);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0].rfind("Read header random.prn fail err =", 0), 0u);
+}
+
+}  // namespace
