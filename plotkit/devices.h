@@ -17,6 +17,9 @@ void window_show(KitState& k);
 // Waits for the first key or button press; stores the page position.
 int window_wait(KitState& k, int& nx, int& ny);
 void window_close();
+// True while csrpos waits on the window, after earlier presses were dropped and the
+// picture was shown (for the window's own tests).
+bool window_waiting();
 
 // Writes the page as an EPS file (eps_device.cpp). Returns false with the reason.
 bool eps_write(const KitState& k, const std::string& file, std::string& reason);

@@ -76,7 +76,7 @@ void print_summary() {
     k.open = false;
     window_close();
     if (k.used_real_device) {
-        std::printf("%d pages drawn, %d EPS files written\n", k.pages_drawn, k.eps_written);
+        std::printf("Plot pages drawn: %d, EPS files written: %d\n", k.pages_drawn, k.eps_written);
         std::fflush(stdout);
     }
 }
@@ -387,10 +387,7 @@ int csrpos(int& nx, int& ny) {
         ny = e.ny;
         return e.code;
     }
-    if (window_exists()) {
-        window_show(k);
-        return window_wait(k, nx, ny);
-    }
+    if (window_exists()) return window_wait(k, nx, ny);
     throw std::runtime_error("no window to wait for a key or click");
 }
 

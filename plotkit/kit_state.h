@@ -11,7 +11,7 @@
 
 namespace plotkit::detail {
 
-enum class Device { None, Screen, Eps };
+enum class Device { Unset, Screen, Eps };
 
 struct AxisState {
     bool log = false;
@@ -37,7 +37,7 @@ struct ScriptedEvent {
 struct KitState {
     // Device selection and page (kept across disini).
     Device requested = Device::Screen;
-    Device device = Device::None;
+    Device device = Device::Unset;
     bool open = false;
     bool headless = false;
     int image_w = 1280, image_h = 905;
