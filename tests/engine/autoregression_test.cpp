@@ -279,6 +279,38 @@ Vd yule_walker(const Vd& r, int k) {
     return phi;
 }
 
+// Akaike's criterion per order from the Yule-Walker solutions: the order the
+// search rule picks (lowest so far, ties upwards, ended by the first worse order
+// once one above 0 is chosen) and the order of the overall minimum.
+struct AicChoice {
+    int rule = 0;
+    int lowest = 0;
+};
+
+AicChoice aic_choice(const Vd& r) {
+    Vd aic(11);
+    aic[0] = dd.xyr * std::log(r[0]) + 2;
+    for (int k = 1; k <= 10; ++k) {
+        const Vd phi = yule_walker(r, k);
+        double v = r[0];
+        for (int m = 0; m < k; ++m) v -= phi[ix(m)] * r[ix(m + 1)];
+        aic[ix(k)] = dd.xyr * std::log(v) + 2 * (k + 1);
+    }
+    AicChoice c;
+    double best = aic[0];
+    for (int k = 1; k <= 10; ++k) {
+        if (c.rule > 0 && aic[ix(k)] > best) break;
+        if (aic[ix(k)] <= best) {
+            best = aic[ix(k)];
+            c.rule = k;
+        }
+    }
+    for (int k = 1; k <= 10; ++k) {
+        if (aic[ix(k)] < aic[ix(c.lowest)]) c.lowest = k;
+    }
+    return c;
+}
+
 TEST_F(ArStoreTest, PoolChoosesTheOrderByAkaikeFromThePairSums) {
     TestRandom rnd;
     // Overlapping series of different spans, AR(2) around 1.
@@ -301,19 +333,7 @@ TEST_F(ArStoreTest, PoolChoosesTheOrderByAkaikeFromThePairSums) {
     }
 
     const Vd r = pooled_reference(10);
-    double best = dd.xyr * std::log(r[0]) + 2;
-    int want = 0;
-    for (int k = 1; k <= 10; ++k) {
-        const Vd phi = yule_walker(r, k);
-        double v = r[0];
-        for (int m = 0; m < k; ++m) v -= phi[ix(m)] * r[ix(m + 1)];
-        const double aic = dd.xyr * std::log(v) + 2 * (k + 1);
-        if (want > 0 && aic > best) break;
-        if (aic <= best) {
-            best = aic;
-            want = k;
-        }
-    }
+    const int want = aic_choice(r).rule;
     EXPECT_EQ(want, 2);
     ASSERT_EQ(p, want);
     EXPECT_EQ(coef[11], want);
@@ -321,6 +341,28 @@ TEST_F(ArStoreTest, PoolChoosesTheOrderByAkaikeFromThePairSums) {
     for (int d = 0; d < want; ++d) EXPECT_NEAR(coef[d], phi[ix(d)], 1e-10);
     EXPECT_NEAR(coef[0], 0.5, 0.08);
     EXPECT_NEAR(coef[1], 0.3, 0.08);
+}
+
+TEST_F(ArStoreTest, PoolStopsAtTheFirstWorseOrder) {
+    // Partial autocorrelations about 0.4, 0, 0.5: the criterion falls at order 1,
+    // rises at 2 and is lowest at 3; the search keeps order 1.
+    TestRandom rnd;
+    bool tested = false;
+    for (int attempt = 0; attempt < 10 && !tested; ++attempt) {
+        SetUp();
+        for (int s = 0; s < 10; ++s) add_series(1500 + s, ar_series(rnd, 500, {0.4, -0.2, 0.5}, 1.0, 0.2));
+        span();
+        double coef[12];
+        int p = -1;
+        stand::pool(coef, p);
+        const Vd r = pooled_reference(10);
+        const AicChoice want = aic_choice(r);
+        if (want.rule != 1 || want.lowest < 3) continue;
+        tested = true;
+        EXPECT_EQ(p, 1);
+        EXPECT_NEAR(coef[0], r[1] / r[0], 1e-12);
+    }
+    EXPECT_TRUE(tested);
 }
 
 TEST_F(ArStoreTest, PoolRecoversAnAr1Model) {
