@@ -264,6 +264,7 @@ void setfil(std::string_view file) { kit().file = std::string(rcs::trim(file)); 
 
 void disini() {
     KitState& k = kit();
+    if (k.open && k.device == Device::Screen) finish_page(k, false, false);
     reset_settings(k);
     k.list.clear();
     ++k.generation;

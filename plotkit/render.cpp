@@ -89,6 +89,37 @@ void path(cairo_t* cr, const std::vector<Point>& pts, const View& v) {
     }
 }
 
+// Texts come from data files and may be Latin-1; cairo needs UTF-8 (an invalid
+// string would stop all further drawing on the context).
+std::string as_utf8(const std::string& t) {
+    bool valid = true;
+    for (std::size_t i = 0; i < t.size() && valid;) {
+        auto c = static_cast<unsigned char>(t[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > t.size()) {
+            valid = false;
+            break;
+        }
+        for (std::size_t j = 1; j < n; ++j)
+            if ((static_cast<unsigned char>(t[i + j]) >> 6) != 0x2) valid = false;
+        i += n;
+    }
+    std::string out;
+    out.reserve(t.size() * 2);
+    for (char ch : t) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            out += ' ';
+        } else if (c < 0x80 || valid) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 void draw_text(cairo_t* cr, const Primitive& p, const View& v, bool light) {
     if (p.points.empty() || p.text.empty() || p.height <= 0) return;
     double cap = p.height * v.scale;
@@ -97,8 +128,9 @@ void draw_text(cairo_t* cr, const Primitive& p, const View& v, bool light) {
     cairo_save(cr);
     select_face(cr, p.mono);
     cairo_set_font_size(cr, cap / m.cap_ratio);
+    const std::string text = as_utf8(p.text);
     cairo_text_extents_t ext;
-    cairo_text_extents(cr, p.text.c_str(), &ext);
+    cairo_text_extents(cr, text.c_str(), &ext);
     double dx = 0.0;
     if (p.halign == HAlign::Centre) dx = -ext.x_advance / 2.0;
     if (p.halign == HAlign::Right) dx = -ext.x_advance;
@@ -109,7 +141,7 @@ void draw_text(cairo_t* cr, const Primitive& p, const View& v, bool light) {
     if (p.angle != 0.0) cairo_rotate(cr, -p.angle * pi / 180.0);
     set_colour(cr, p.colour, light);
     cairo_move_to(cr, dx, dy);
-    cairo_show_text(cr, p.text.c_str());
+    cairo_show_text(cr, text.c_str());
     cairo_new_path(cr);
     cairo_restore(cr);
 }
@@ -189,7 +221,7 @@ double text_width(const std::string& text, int h, bool mono) {
     Measure& m = measure(mono);
     cairo_set_font_size(m.cr, 100.0);
     cairo_text_extents_t ext;
-    cairo_text_extents(m.cr, text.c_str(), &ext);
+    cairo_text_extents(m.cr, as_utf8(text).c_str(), &ext);
     return ext.x_advance / 100.0 * (h / m.cap_ratio);
 }
 

@@ -72,8 +72,11 @@ View window_view(const KitState& k, const Win& s) {
 }
 
 // Renders what is new in the display list (everything after a clear or a resize).
+// While an EPS page is being drawn the list is that page's: the window keeps its
+// last screen picture.
 void bring_up_to_date(KitState& k, Win& s) {
     if (!s.image) make_image(s);
+    if (k.device != Device::Screen) return;
     bool fresh = s.generation != k.generation || s.light != k.light || s.page_w != k.page_w ||
                  s.page_h != k.page_h || s.drawn > k.list.size();
     cairo_t* cr = cairo_create(s.image);
@@ -96,7 +99,7 @@ void bring_up_to_date(KitState& k, Win& s) {
 }
 
 void copy_to_window(Win& s) {
-    if (!s.ximage) return;
+    if (!s.ximage || s.win == 0) return;
     XPutImage(s.dpy, s.win, s.gc, s.ximage, 0, 0, 0, 0, static_cast<unsigned>(s.w), static_cast<unsigned>(s.h));
     s.dirty = false;
 }
@@ -121,7 +124,11 @@ bool handle_window_event(KitState& k, Win& s, const XEvent& e) {
             throw WindowClosed();
         return true;
     case DestroyNotify:
-        throw WindowClosed();
+        if (e.xdestroywindow.window == s.win) {
+            s.win = 0;
+            throw WindowClosed();
+        }
+        return true;
     default:
         return false;
     }
@@ -167,13 +174,18 @@ int key_code(XKeyEvent& e) {
     return 0;
 }
 
+// Errors of single requests (a window destroyed behind our back) are not fatal.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 bool window_waiting() { return waiting.load(); }
 
 void window_open(KitState& k) {
     Win& s = win();
+    if (s.dpy && s.win == 0) window_close();  // destroyed: make a new one
     if (!s.dpy) {
+        XSetErrorHandler(ignore_x_error);
         s.dpy = XOpenDisplay(nullptr);
         if (!s.dpy)
             throw std::runtime_error("cannot open the graphics window: no X display available (is DISPLAY set?)");
@@ -233,6 +245,7 @@ void window_show(KitState& k) {
 
 int window_wait(KitState& k, int& nx, int& ny) {
     Win& s = win();
+    if (s.dpy && s.win == 0) throw WindowClosed();
     if (!s.dpy) throw std::runtime_error("no window to wait for a key or click");
     // Presses made before the call do not count.
     XSync(s.dpy, False);
@@ -277,7 +290,7 @@ void window_close() {
     if (!s.dpy) return;
     drop_image(s);
     if (s.gc) XFreeGC(s.dpy, s.gc);
-    XDestroyWindow(s.dpy, s.win);
+    if (s.win) XDestroyWindow(s.dpy, s.win);
     XCloseDisplay(s.dpy);
     s = Win{};
 }

@@ -5,6 +5,7 @@
 //   if (!x.ok()) GTEST_SKIP() << x.error();
 //   auto id = testx::find_window("quendary", 10000);
 //   testx::click_window(*id, 640, 450, 1);   // left button at window pixel 640, 450
+//   testx::focus_window(*id);
 //   testx::key("Return");
 //   testx::Shot s = testx::screenshot(*id);  // s.at(x, y) -> {r, g, b}
 //
@@ -189,7 +190,13 @@ inline bool move_pointer(int x, int y) {
     return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).status == 0;
 }
 
-// A key by its X keysym name: "Return", "Escape", "Up", "a", "minus", "period", "1".
+// Gives the window the keyboard focus (without a window manager, keys otherwise go
+// to the window under the pointer).
+inline bool focus_window(unsigned long window) {
+    return run({"xdotool", "windowfocus", "--sync", std::to_string(window)}).status == 0;
+}
+
+// A key by its X keysym name (sent to the focused window, see focus_window): "Return", "Escape", "Up", "a", "minus", "period", "1".
 inline bool key(const std::string& keysym) { return run({"xdotool", "key", keysym}).status == 0; }
 
 // Types the text, one key per character.

@@ -143,6 +143,24 @@ TEST_F(RenderTest, TextIsDrawnWithItsTopLeftAtThePosition) {
     EXPECT_EQ(hl::display_list().size(), 1u);
 }
 
+TEST_F(RenderTest, Latin1TextIsShownAndDrawingGoesOn) {
+    plotkit::disini();
+    plotkit::setclr(15);
+    plotkit::height(60);
+    plotkit::messag("Fl\xe4" "che 5\xb0" "C", 100, 100);  // a name from a Latin-1 data file
+    plotkit::labels("NONE", "X");
+    plotkit::name("Temperatur \xb0" "C", "Y");
+    plotkit::axspos(800, 1500);
+    plotkit::axslen(1000, 500);
+    plotkit::graf(0, 1, 0, 1, 0, 1, 0, 1);
+    plotkit::endgrf();
+    box(2000, 1000, 2400, 1400);
+    EXPECT_EQ(at_page(2200, 1200), (hl::Rgb{255, 255, 255}));
+    int inked = 0;
+    for (int x = 50; x < 300; ++x) inked += hl::pixel(x, 65).r > 128 ? 1 : 0;
+    EXPECT_GT(inked, 10);
+}
+
 TEST_F(RenderTest, TextUsesTheDejaVuFaces) {
     EXPECT_EQ(hl::font_family(false), "DejaVu Sans");
     EXPECT_EQ(hl::font_family(true), "DejaVu Sans Mono");

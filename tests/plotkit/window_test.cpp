@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -36,6 +37,7 @@ protected:
         plotkit::sendbf();
         auto found = testx::find_window("^quendary$", 10000);
         id = found ? *found : 0;
+        if (id) testx::focus_window(id);
     }
     static void TearDownTestSuite() {
         plotkit::detail::window_close();
@@ -201,6 +203,40 @@ TEST_F(WindowTest, ALetterboxedWindowMapsThroughTheSameTransform) {
     EXPECT_NEAR(r.nx, (100 - 205) * 3, 1);
     EXPECT_NEAR(r.ny, 300, 1);
     ASSERT_EQ(testx::run({"xdotool", "windowsize", std::to_string(id), "1280", "905"}).status, 0);
+}
+
+TEST_F(WindowTest, AnEpsSaveLeavesTheWindowWithItsLastPicture) {
+    plotkit::scrmod("REVERS");
+    plotkit::disini();
+    plotkit::setclr(4);
+    const int xs[4] = {1000, 1500, 1500, 1000};
+    const int ys[4] = {500, 500, 800, 800};
+    plotkit::areaf(xs, ys, 4);
+    plotkit::disfin();
+    double s = std::min(1280 / 2970.0, 905 / 2100.0);
+    const int bx = static_cast<int>(1250 * s), by = static_cast<int>(650 * s);
+    auto eps = std::filesystem::temp_directory_path() / ("plotkit_window_" + std::to_string(getpid()) + ".eps");
+    plotkit::metafl("EPS");
+    plotkit::setfil(eps.string());
+    plotkit::disini();
+    plotkit::setclr(2);
+    const int px[4] = {0, 2970, 2970, 0};
+    const int py[4] = {0, 0, 2100, 2100};
+    plotkit::areaf(px, py, 4);
+    plotkit::sendbf();
+    testx::Shot shot = testx::screenshot(id);
+    EXPECT_EQ(shot.at(bx, by), (testx::Rgb{170, 0, 0}));
+    EXPECT_EQ(shot.at(20, 20), (testx::Rgb{255, 255, 255}));
+    plotkit::disfin();
+    EXPECT_TRUE(std::filesystem::exists(eps));
+    std::filesystem::remove(eps);
+    plotkit::metafl("CONS");
+    plotkit::disini();  // the kept window, a blank page
+    wait_for([&] {
+        shot = testx::screenshot(id);
+        testx::key("Return");
+    });
+    EXPECT_EQ(shot.at(bx, by), (testx::Rgb{255, 255, 255}));
 }
 
 TEST_F(WindowTest, ClosingTheWindowWhileWaitingUnwinds) {
