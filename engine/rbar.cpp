@@ -36,6 +36,39 @@ double correlation(double sab, double saa, double sbb) {
     return sab / den;
 }
 
+// Sums of squares and products of a[0..n-1] and b[0..n-1] about ma and mb. Four
+// interleaved partial sums keep the pipeline full (the innermost loop of RBar over
+// all pairs); the order of the additions is fixed, so results repeat exactly.
+struct Moments {
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+};
+
+Moments centred_moments(const double* a, const double* b, int n, double ma, double mb) {
+    double ab[4] = {0.0, 0.0, 0.0, 0.0}, aa[4] = {0.0, 0.0, 0.0, 0.0}, bb[4] = {0.0, 0.0, 0.0, 0.0};
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        for (int q = 0; q < 4; ++q) {
+            const double da = a[t + q] - ma;
+            const double db = b[t + q] - mb;
+            ab[q] += da * db;
+            aa[q] += da * da;
+            bb[q] += db * db;
+        }
+    }
+    for (; t < n; ++t) {
+        const double da = a[t] - ma;
+        const double db = b[t] - mb;
+        ab[0] += da * db;
+        aa[0] += da * da;
+        bb[0] += db * db;
+    }
+    Moments m;
+    m.ab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+    m.aa = (aa[0] + aa[1]) + (aa[2] + aa[3]);
+    m.bb = (bb[0] + bb[1]) + (bb[2] + bb[3]);
+    return m;
+}
+
 // Steps of the variance stabilisation on `xcrn`(1..`xyr`,12) with RBar R: the
 // rows with data are scaled about their mean by the square root of their effective
 // sample size, the rows without data set to 1.0, and the whole column brought back
@@ -140,15 +173,8 @@ void rbar(const double* v, double& r, double& sd) {
             const double* xb = v + pb;
             const double ma = window_sum(a, pa, n) / n;
             const double mb = window_sum(b, pb, n) / n;
-            double sab = 0.0, saa = 0.0, sbb = 0.0;
-            for (int t = 0; t < n; ++t) {
-                const double da = xa[t] - ma;
-                const double db = xb[t] - mb;
-                sab += da * db;
-                saa += da * da;
-                sbb += db * db;
-            }
-            const double c = correlation(sab, saa, sbb);
+            const Moments mo = centred_moments(xa, xb, n, ma, mb);
+            const double c = correlation(mo.ab, mo.aa, mo.bb);
             sumc += c;
             sumc2 += c * c;
             ++count;
