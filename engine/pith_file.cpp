@@ -1,0 +1,179 @@
+// The pith file beside a data set (pith year and distance to the pith per series)
+// and the estimation of missing rings from year and age means.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/detdata.h"
+#include "engine/messages.h"
+#include "engine/ring_input.h"
+#include "support/file_status.h"
+#include "support/fixed_text.h"
+#include "support/program_stop.h"
+#include "support/records.h"
+
+namespace stand {
+
+namespace {
+
+using rcs::Text;
+
+// The name as the pith messages show it: held in 100 characters.
+std::string padded_name(const std::string& name) {
+    std::string s = name;
+    if (s.size() < 100) s.append(100 - s.size(), ' ');
+    return s;
+}
+
+void pith_defaults(int j) {
+    auto& dd = detdata::dd;
+    dd.pth(j) = dd.fy(j) - 1;
+    dd.pthr(j) = 0.1;
+}
+
+}  // namespace
+
+std::string pith_file_name(std::string_view file, std::string_view ext) {
+    const std::string_view name = rcs::trim(file);
+    std::size_t keep = std::min<std::size_t>(2, name.size());
+    for (std::size_t k = name.size(); k >= 3; --k) {
+        if (name[k - 1] == '.') {
+            keep = k;
+            break;
+        }
+    }
+    std::string out(name.substr(0, keep));
+    out += ext;
+    return out;
+}
+
+void read_pith(std::string_view file, int first, int last) {
+    auto& dd = detdata::dd;
+    std::string pname = pith_file_name(file, "pth");
+    if (!rcs::file_exists(pname)) {
+        pname = pith_file_name(file, "PTH");
+        if (!rcs::file_exists(pname)) {
+            for (int j = first; j <= last; ++j) pith_defaults(j);
+            return;
+        }
+    }
+    std::ifstream in;
+    read_open(in, pname);
+    const std::string shown = padded_name(pname);
+    std::string raw;
+    for (int j = first; j <= last; ++j) {
+        Text<10> rname;
+        int year = 0;
+        double dist = 0.0;
+        dd.ios = rcs::read_line(in, raw);
+        if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(raw, "(A10,I6,F8.0)", rname, year, dist);
+        if (io_err("Read1", dd.nam(j).str() + pname)) rcs::stop_program();
+        dd.pth(j) = year;
+        dd.pthr(j) = dist;
+        const bool belongs = rname.sub(1, 8) == dd.nam(j).sub(1, 8) ||
+                             (rname.sub(1, 7) == dd.nam(j).sub(1, 7) && dd.nam(j).at(8) == '-');
+        if (!belongs) {
+            out_err("7Pith " + rname.str() + "  " + " tree " + dd.nam(j).str() + shown);
+            pith_defaults(j);
+        } else if (dd.pth(j) >= dd.fy(j)) {
+            out_err("8Pith after first ring " + dd.nam(j).str() + shown);
+            pith_defaults(j);
+        } else if (static_cast<long>(dd.ly(j)) - dd.pth(j) + 1 > detdata::max_ages) {
+            // The ring ages counted from this pith would pass the regional curves.
+            out_err("9Pith too far before first ring " + dd.nam(j).str() + shown);
+            pith_defaults(j);
+        } else if (!(10.0 * dist < detdata::max_ages + 0.5)) {
+            // The radius class of the first ring would pass the regional curves.
+            out_err("9Pith distance too large " + dd.nam(j).str() + shown);
+            pith_defaults(j);
+        } else if (dd.pthr(j) < 0.1) {
+            dd.pthr(j) = 0.1;
+        }
+    }
+    in.close();
+    for (int j = first; j <= last; ++j) dd.pthr(j) *= 10.0;
+}
+
+void mdet_miss(int first, int last) {
+    auto& dd = detdata::dd;
+    if (first < 1) first = 1;
+    if (last > detdata::max_series) last = detdata::max_series;
+    if (last < first) return;
+
+    // Work tables by year row and by ring age; rings outside them take no part.
+    constexpr int rows = 10000;
+    static std::array<double, rows + 1> ysum, asum;
+    static std::array<int, rows + 1> ycnt, acnt;
+    long c = dd.fy(first);
+    for (int i = first; i <= last; ++i) c = std::min(c, static_cast<long>(dd.fy(i)));
+    std::fill(ysum.begin(), ysum.end(), 0.0);
+    std::fill(asum.begin(), asum.end(), 0.0);
+    std::fill(ycnt.begin(), ycnt.end(), 0);
+    std::fill(acnt.begin(), acnt.end(), 0);
+
+    const double* x = dd.x.data();
+    const int* ok = dd.xok.data();
+    auto in_table = [](long r) { return r >= 1 && r <= rows; };
+    auto ring_span = [&](int i, long& a0, long& r0, long& k0, long& k1) {
+        r0 = static_cast<long>(dd.fy(i)) - c + 1;
+        a0 = static_cast<long>(dd.fy(i)) - dd.pth(i) + 1;
+        k0 = dd.ad(i) - 1;  // 0-based position of ring 0
+        k1 = std::min<long>(k0 + std::max(dd.yr(i), 0), detdata::max_rings);
+    };
+
+    for (int i = first; i <= last; ++i) {
+        long a0, r0, k0, k1;
+        ring_span(i, a0, r0, k0, k1);
+        for (long k = k0; k < k1; ++k) {
+            if (ok[k] == 0) continue;
+            const long r = r0 + (k - k0), a = a0 + (k - k0);
+            if (in_table(r)) {
+                ysum[static_cast<std::size_t>(r)] += x[k];
+                ++ycnt[static_cast<std::size_t>(r)];
+            }
+            if (in_table(a)) {
+                asum[static_cast<std::size_t>(a)] += x[k];
+                ++acnt[static_cast<std::size_t>(a)];
+            }
+        }
+    }
+    for (int r = 1; r <= rows; ++r) {
+        const auto u = static_cast<std::size_t>(r);
+        if (ycnt[u] > 0) ysum[u] /= ycnt[u];
+        if (acnt[u] > 0) asum[u] /= acnt[u];
+    }
+
+    double* xw = dd.x.data();
+    for (int i = first; i <= last; ++i) {
+        long a0, r0, k0, k1;
+        ring_span(i, a0, r0, k0, k1);
+        double s_sum = 0.0, t_sum = 0.0;
+        bool missing = false;
+        for (long k = k0; k < k1; ++k) {
+            if (ok[k] == 0) {
+                missing = true;
+                continue;
+            }
+            s_sum += x[k];
+            const long a = a0 + (k - k0);
+            if (in_table(a)) t_sum += asum[static_cast<std::size_t>(a)];
+        }
+        if (!missing) continue;
+        // A series without a present ring (or only zero widths) keeps the means as
+        // they are.
+        const double ratio = t_sum > 0.0 ? s_sum / t_sum : 1.0;
+        for (long k = k0; k < k1; ++k) {
+            if (ok[k] != 0) continue;
+            const long r = r0 + (k - k0), a = a0 + (k - k0);
+            double est = 0.0;
+            if (in_table(r) && ycnt[static_cast<std::size_t>(r)] > 0)
+                est = ratio * ysum[static_cast<std::size_t>(r)];
+            else if (in_table(a) && acnt[static_cast<std::size_t>(a)] > 0)
+                est = ratio * asum[static_cast<std::size_t>(a)];
+            xw[k] = est;
+        }
+    }
+}
+
+}  // namespace stand

@@ -1,0 +1,85 @@
+// The capacities of the store as the readers meet them: rings per series, years per
+// chronology and rings of all series together.
+#include <algorithm>
+#include <string>
+
+#include "engine/detdata.h"
+#include "engine/messages.h"
+#include "engine/ring_input.h"
+#include "support/fixed_text.h"
+#include "support/records.h"
+
+namespace stand {
+
+int first_free_ring() {
+    const auto& dd = detdata::dd;
+    if (dd.nc <= 0) return 1;
+    return dd.ad(dd.nc) + dd.yr(dd.nc);
+}
+
+StoreSpan::StoreSpan() {
+    const auto& dd = detdata::dd;
+    for (int i = 1; i <= dd.nc; ++i) {
+        if (dd.yr(i) <= 0) continue;
+        long f = dd.fy(i);
+        long l = static_cast<long>(dd.fy(i)) + dd.yr(i) - 1;
+        if (!any_) {
+            lo_ = f;
+            hi_ = l;
+            any_ = true;
+        } else {
+            lo_ = std::min(lo_, f);
+            hi_ = std::max(hi_, l);
+        }
+    }
+}
+
+SeriesRoom StoreSpan::admit(int s, int fy, int n) {
+    SeriesRoom r;
+    r.rings = std::max(n, 0);
+    if (r.rings > max_series_rings) {
+        r.rings = max_series_rings;
+        r.too_long = true;
+    }
+    long lo = lo_, hi = hi_;
+    if (r.rings > 0) {
+        long f = fy;
+        long l = f + r.rings - 1;
+        lo = any_ ? std::min(lo, f) : f;
+        hi = any_ ? std::max(hi, l) : l;
+        if (hi - lo + 1 > detdata::max_rows) {
+            r.too_many_years = true;
+            r.rings = 0;
+            return r;
+        }
+    }
+    const long start = detdata::dd.ad(s);
+    const long room = std::max(0L, static_cast<long>(detdata::max_rings) + 1 - start);
+    if (r.rings > room) {
+        r.rings = static_cast<int>(room);
+        r.too_many_rings = true;
+    }
+    if (r.keep() && r.rings > 0) {
+        long l = static_cast<long>(fy) + r.rings - 1;
+        lo = any_ ? std::min(lo_, static_cast<long>(fy)) : fy;
+        hi = any_ ? std::max(hi_, l) : l;
+        lo_ = lo;
+        hi_ = hi;
+        any_ = true;
+    }
+    return r;
+}
+
+void too_many_trees() {
+    out_err("Too many trees - Last tree read " + detdata::dd.nam(detdata::max_series).str());
+}
+
+void show_limits(const SeriesRoom& room, std::string_view file, std::string_view name, bool with_rings) {
+    const std::string where = std::string(rcs::trim(file)) + std::string(rcs::trim(name));
+    if (room.too_long) out_err("Too many rings in series " + where + rcs::format_record("(I7)", max_series_rings));
+    if (room.too_many_years) out_err("Too many years " + where + rcs::format_record("(I7)", detdata::max_rows));
+    if (with_rings && room.too_many_rings)
+        out_err("Too many rings " + where + rcs::format_record("(I7)", detdata::max_rings));
+}
+
+}  // namespace stand

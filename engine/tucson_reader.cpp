@@ -1,0 +1,296 @@
+// Loading a data set: opening an input file, recognising its format, the Tucson
+// decadal reader, and the flagging of present and missing rings afterwards.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "engine/detdata.h"
+#include "engine/messages.h"
+#include "engine/ring_input.h"
+#include "support/file_status.h"
+#include "support/fixed_text.h"
+#include "support/program_stop.h"
+#include "support/records.h"
+
+namespace stand {
+
+namespace {
+
+using rcs::Text;
+
+// One Tucson data line: the name field, the year of its first value (as written,
+// before a "-" in column 8 negates it) and its ten values.
+struct DecadeLine {
+    Text<8> name;
+    int year = 0;
+    std::array<int, 10> v{};
+};
+
+int parse_decade_line(const std::string& raw, DecadeLine& ln) {
+    int st = rcs::read_record(raw, "(A8,I4,10I6)", ln.name, ln.year, std::span<int>(ln.v));
+    ln.name.assign(std::string_view(raw).substr(0, std::min<std::size_t>(8, raw.size())));
+    return st;
+}
+
+// Values on the first line of a series starting in year y: the rest of its decade
+// (decades run 10m to 10m + 9, so year 0 exists).
+int first_line_values(int y) { return y >= 0 ? 10 - y % 10 : 1 - (y + 1) % 10; }
+
+// A line that can be the first Tucson data line of a file: its length without
+// trailing blanks fits the number of values its year leaves in the decade, and the
+// whole line reads as a data line.
+bool tucson_data_line(const Text<85>& line) {
+    const int t = static_cast<int>(line.trim().size());
+    if (t < 18 || t > 72) return false;
+    int d = 0;
+    const bool d_ok = rcs::read_record(line.sub(12, 12), "(I1)", d) == rcs::ios_ok;
+    if (!d_ok) return false;
+    bool fits = t == 72 - 6 * d;
+    if (!fits) {
+        int y = 0;
+        if (rcs::read_record(line.sub(9, 12), "(I4)", y) == rcs::ios_ok &&
+            (y < 0 || (y >= 1000 && line.at(8) == '-')) && t == 6 * d + 12)
+            fits = true;
+    }
+    if (!fits) return false;
+    int year = 0;
+    std::array<int, 10> v{};
+    return rcs::read_record(line.view(), "(8X,I4,10I6)", year, std::span<int>(v)) == rcs::ios_ok;
+}
+
+// Flags the rings read from position `from` on present or missing (missing: the
+// width rounded to thousandths of a millimetre is negative), then has the missing
+// rings of the store estimated. Rings of earlier loads keep their flags, so rings
+// estimated then stay missing.
+void flag_rings(int from) {
+    auto& dd = detdata::dd;
+    dd.cc = 1;
+    if (dd.nc <= 0) return;
+    const int n = std::min(dd.ad(dd.nc) + dd.yr(dd.nc) - 1, detdata::max_rings);
+    if (n < 1) return;
+    const double* x = dd.x.data();
+    int* ok = dd.xok.data();
+    for (int k = std::max(from, 1); k <= n; ++k) ok[k - 1] = 1000.0 * x[k - 1] > -0.5 ? 1 : 0;
+    bool missing = false;
+    for (int k = 1; k <= n && !missing; ++k) missing = ok[k - 1] == 0;
+    if (missing) mdet_miss(1, dd.nc);
+}
+
+[[noreturn]] void unknown_type(std::string_view file) {
+    out_err("File type unknown " + std::string(file));
+    rcs::stop_program();
+}
+
+std::string i_field(const char* fmt, long v) { return rcs::format_record(fmt, v); }
+
+// The name of the series before s, as the messages show it.
+const Text<12>& previous_name(int s) { return detdata::dd.nam(s > 1 ? s - 1 : 1); }
+
+}  // namespace
+
+bool read_open(std::ifstream& in, std::string_view file) {
+    auto& dd = detdata::dd;
+    const std::string name(rcs::trim(file));
+    dd.fileok = rcs::file_exists(name) ? 1 : 0;
+    if (dd.fileok != 0) {
+        dd.ios = rcs::open_read(in, name);
+        if (io_err("Open", file)) rcs::stop_program();
+        return true;
+    }
+    if (name.ends_with("pth")) return false;
+    out_err("'" + name + "' - Does not exist");
+    rcs::stop_program();
+}
+
+void read_rft(std::string_view file) {
+    auto& dd = detdata::dd;
+    const int from = first_free_ring();
+    {
+        std::ifstream in;
+        read_open(in, file);
+        dd.ios = 0;
+        std::string raw;
+        Text<85> line;
+        dd.ios = rcs::read_line(in, raw);
+        if (dd.ios == rcs::ios_ok) rcs::read_record(raw, "(A85)", line);
+        if (io_err("Read ", file)) rcs::stop_program();
+
+        if (line.sub(1, 7) == std::string_view("HEADER:")) {
+            in.close();
+            read_heidel(file);
+        } else if (line.at(72) == '(' && line.at(79) == ')') {
+            const char type = line.at(76);
+            if (type != '3' && type != '4' && type != '5') {
+                out_err("Compact file unknown type " + std::string(file));
+                return;
+            }
+            in.close();
+            read_compact(file);
+        } else {
+            int i = 1;
+            while (!tucson_data_line(line)) {
+                if (i == 4) unknown_type(file);
+                if (rcs::read_line(in, raw) != rcs::ios_ok) unknown_type(file);
+                rcs::read_record(raw, "(A85)", line);
+                ++i;
+            }
+            in.close();
+            read_raw(file, i - 1);
+        }
+    }
+    flag_rings(from);
+}
+
+void read_raw(std::string_view file, int nhead) {
+    auto& dd = detdata::dd;
+    std::ifstream in;
+    read_open(in, file);
+    std::string raw;
+    for (int h = 0; h < nhead; ++h) {
+        dd.ios = rcs::read_line(in, raw);
+        if (io_err("Read Headers ", file)) rcs::stop_program();
+    }
+    const std::string fname(rcs::trim(file));
+    const int first = dd.nc + 1;
+    int kept = dd.nc;  // the last series kept
+
+    // One series is held here while it is read: buffer position k is its k-th year.
+    // Positions beyond the buffer are not kept (the series is cut when it is
+    // finished); its last line and the value before it are always at hand for the
+    // end marker.
+    constexpr int buf_size = max_series_rings + 20;
+    static std::array<int, buf_size + 1> buf;  // 1-based
+    std::array<int, 10> lastv{};
+    long lastq = 1;     // buffer position of lastv[0]
+    int prevlast = 0;   // value at position lastq - 1
+    long p = 1;         // position of the next value to come
+    int n = 0;          // values on the series' first line
+
+    auto store_line = [&](long q, const std::array<int, 10>& v) {
+        for (int k = 0; k < 10; ++k)
+            if (q + k <= buf_size) buf[static_cast<std::size_t>(q + k)] = v[static_cast<std::size_t>(k)];
+        lastv = v;
+        lastq = q;
+    };
+
+    if (dd.nc >= detdata::max_series) {
+        too_many_trees();
+    } else {
+        StoreSpan span;
+        int s = dd.nc + 1;
+        dd.ad(s) = first_free_ring();
+        DecadeLine cur;
+        dd.ios = rcs::read_line(in, raw);
+        if (dd.ios == rcs::ios_ok) dd.ios = parse_decade_line(raw, cur);
+        if (io_err("Read First ", file)) rcs::stop_program();
+        int year = cur.name.at(8) == '-' ? -cur.year : cur.year;
+
+        for (;;) {
+            // Start series s from the line in `cur` (first year `year`).
+            dd.nam(s) = cur.name.view();
+            dd.fy(s) = year;
+            n = first_line_values(year);
+            store_line(1, cur.v);
+            prevlast = 0;
+            p = n + 1;
+
+            // Read the lines that continue it.
+            bool end_of_file = false;
+            DecadeLine ln;
+            for (;;) {
+                int st = rcs::read_line(in, raw);
+                if (st == rcs::ios_ok) {
+                    st = parse_decade_line(raw, ln);
+                    if (ln.name.blank()) {
+                        out_err(fname + "Null name " + " " + dd.nam(s).str() +
+                                i_field("(I5)", static_cast<long>(dd.fy(s)) + p - 1));
+                        end_of_file = true;
+                        break;
+                    }
+                } else if (st == rcs::ios_eof) {
+                    end_of_file = true;
+                    break;
+                }
+                if (st != rcs::ios_ok) {
+                    dd.ios = st;
+                    io_err("Read2", fname + " " + std::string(ln.name.trim()) + previous_name(s).str());
+                    rcs::stop_program();
+                }
+                cur = ln;
+                const bool same = ln.name.view() == dd.nam(s).sub(1, 8);
+                const bool crossing = !same && ln.name.sub(1, 7) == dd.nam(s).sub(1, 7) && dd.nam(s).at(8) == '-';
+                year = ln.name.at(8) == '-' ? -ln.year : ln.year;
+                if ((same || crossing) && year == static_cast<long>(dd.fy(s)) + p - 1) {
+                    if (crossing) dd.nam(s).set(8, ln.name.at(8));
+                    prevlast = lastv[static_cast<std::size_t>(p - 1 - lastq)];
+                    store_line(p, ln.v);
+                    p += 10;
+                    continue;
+                }
+                break;  // another series starts with this line
+            }
+
+            // Finish series s: the end marker on its last line gives the length and
+            // the unit.
+            const long lo = std::max(1L, p - 10);
+            long e = lo - 1;
+            int marker = 0;
+            for (long q = p - 1; q >= lo; --q) {
+                int v = lastv[static_cast<std::size_t>(q - lastq)];
+                if (v == 999 || v == -9999) {
+                    e = q;
+                    break;
+                }
+            }
+            if (e >= lo)
+                marker = lastv[static_cast<std::size_t>(e - lastq)];
+            else if (e >= 1)
+                marker = prevlast;
+            const long length = e < 2 ? 0 : e - 1;
+            const long last_year = static_cast<long>(dd.fy(s)) + e - 2;
+
+            SeriesRoom room = span.admit(s, dd.fy(s), static_cast<int>(std::min<long>(length, buf_size)));
+            bool end_reading = end_of_file;
+            if (room.too_long)
+                out_err(fname + "Too many rings in series " + std::string(dd.nam(s).sub(1, 8)) +
+                        i_field("(I7)", max_series_rings));
+            if (room.too_many_years)
+                out_err(fname + "Too many years " + std::string(dd.nam(s).sub(1, 8)) +
+                        i_field("(I7)", detdata::max_rows));
+            if (room.too_many_rings)
+                out_err(fname + "Too many rings " + cur.name.str() + i_field("(I7)", detdata::max_rings));
+            if (room.limit_passed()) end_reading = true;
+            if (marker != 999 && marker != -9999) {
+                out_err(fname + "Bad end " + " " + cur.name.str() + i_field("(I5)", year) +
+                        i_field("(I5)", last_year) + previous_name(s).str());
+                rcs::stop_program();
+            }
+            if (room.keep()) {
+                const double div = marker == -9999 ? 1000.0 : 100.0;
+                double* x = dd.x.data() + (dd.ad(s) - 1);
+                for (int k = 1; k <= room.rings; ++k) x[k - 1] = buf[static_cast<std::size_t>(k)] / div;
+                dd.yr(s) = room.rings;
+                dd.ly(s) = dd.fy(s) + room.rings - 1;
+                dd.ad(s + 1) = dd.ad(s) + room.rings;
+                kept = s;
+            }
+            if (end_reading) break;
+
+            // The line just read starts the next series.
+            if (dd.nam(s).at(8) == '-') dd.nam(s).set(8, ' ');
+            if (s == detdata::max_series) {
+                too_many_trees();
+                break;
+            }
+            ++s;
+        }
+    }
+    in.close();
+    read_pith(file, first, kept);
+    dd.nc = kept;
+    dd.cc = 1;
+}
+
+}  // namespace stand
