@@ -89,10 +89,7 @@ void clear_slot_rows(int first_slot, int last_slot, int first_row, int last_row)
     first_row = std::max(first_row, 1);
     last_row = std::min(last_row, detdata::max_rows);
     for (int k = std::max(first_slot, 1); k <= std::min(last_slot, detdata::max_slots); ++k)
-        for (int r = first_row; r <= last_row; ++r) {
-            dd.crn(r, k) = 0.0;
-            dd.num(r, k) = 0;
-        }
+        for (int r = first_row; r <= last_row; ++r) dd.crn(r, k) = 0.0;
 }
 
 void keep_smoothed_chronology(int from, int to) {

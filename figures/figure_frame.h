@@ -78,7 +78,7 @@ void legend(std::string_view text, int colour, int dx);
 
 // ---- Slots ----------------------------------------------------------------------------
 
-// Rows first..last of slots first_slot..last_slot set to 0 (`crn` and `num`).
+// Values (`crn`) of rows first..last of slots first_slot..last_slot set to 0.
 void clear_slot_rows(int first_slot, int last_slot, int first_row, int last_row);
 
 // The smoothed all-series chronology (`xcsm` column 12, rows 1..`cyr`(from)) copied

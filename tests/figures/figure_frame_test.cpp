@@ -130,7 +130,7 @@ TEST(SlotCopyTest, ClearSlotRowsStaysInsideTheStore) {
     figures::clear_slot_rows(10, 15, 1, 1000);
     EXPECT_DOUBLE_EQ(dd.crn(1000, 12), 0.0);
     EXPECT_DOUBLE_EQ(dd.crn(1001, 12), 4.0);
-    EXPECT_EQ(dd.num(1000, 15), 0);
+    EXPECT_EQ(dd.num(1000, 15), 3);  // counts stay
     figures::clear_slot_rows(599, 700, 9990, 20000);  // clipped to the store
     SUCCEED();
 }
