@@ -32,11 +32,14 @@ void robust_means();
 void crn_sdev();
 
 // Biweight mean xbar and its standard error se of x[0..n-1] with tuning constant
-// c; x is left sorted. Ends the program after "BIWGT - NO CONVERGENCE" when ten
-// iterations do not converge.
+// c; x is left sorted. Up to five values, or a MAD of at most 1e-6, give the median
+// with 1.5 MAD (or the MAD). Ends the program after "BIWGT - NO CONVERGENCE" when
+// ten iterations do not converge. An iteration that breaks down (an undefined
+// step) gives the median with 1.5 MAD; an undefined error gives se = 0.
 void biwgt(double* x, double c, int n, double& xbar, double& se);
 
-// Median of a[0..n-1]; a is left sorted ascending.
+// Median of a[0..n-1] (the mean of the two middle values for even n); a is left
+// sorted ascending.
 void mfs(double* a, int n, double& med);
 
 // Ascending in-place quicksort of a[0..n-1].
