@@ -1,0 +1,88 @@
+// Times read_rft on a generated Tucson decadal file of 6000 series and 1,500,000
+// rings (the store's capacities), with a few missing rings so the estimation runs.
+// Prints one line per run with rings per second. Run by hand on a Release build.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/detdata.h"
+#include "engine/ring_input.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
+
+namespace {
+
+// 6000 series of 250 rings, first years spread over 1000 to 1999, widths in
+// thousandths of a millimetre, one ring in 500 missing.
+void write_data_set(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    char buf[16];
+    unsigned state = 12345;
+    for (int s = 1; s <= 6000; ++s) {
+        std::snprintf(buf, sizeof buf, "T%06d ", s);
+        const std::string name(buf, 8);
+        const int fy = 1000 + (s * 37) % 1000;
+        int year = fy;
+        int k = 0;
+        std::string line;
+        auto start_line = [&](int y) {
+            std::snprintf(buf, sizeof buf, "%4d", y);
+            line = name + buf;
+        };
+        start_line(year);
+        for (int r = 0; r <= 250; ++r) {
+            int v;
+            if (r == 250) {
+                v = -9999;
+            } else {
+                state = state * 1103515245u + 12345u;
+                v = 200 + static_cast<int>((state >> 16) % 2000);
+                if ((state >> 8) % 500 == 0) v = -999;
+            }
+            std::snprintf(buf, sizeof buf, "%6d", v);
+            line += buf;
+            ++k;
+            ++year;
+            if (year % 10 == 0 || r == 250) {
+                out << line << "\n";
+                start_line(year);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    namespace hl = plotkit::headless;
+    hl::use(200, 200);
+    plotkit::disini();
+    for (int i = 0; i < 100; ++i) hl::push_event(0, 0, 5);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("rcs-read-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "big.raw").string();
+    write_data_set(path);
+    const auto bytes = std::filesystem::file_size(path);
+
+    double best = 1e30;
+    for (int run = 1; run <= 5; ++run) {
+        detdata::dd.nc = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        stand::read_rft(path);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double sec = std::chrono::duration<double>(t1 - t0).count();
+        best = std::min(best, sec);
+        const long rings = detdata::dd.ad(detdata::dd.nc + 1) - 1;
+        std::printf("read_rft Tucson: %d series, %ld rings, %.1f MB: %.3f s, %.0f rings/s\n", detdata::dd.nc, rings,
+                    static_cast<double>(bytes) / 1e6, sec, static_cast<double>(rings) / sec);
+    }
+    std::printf("best: %.3f s, %.0f rings/s; messages shown: %d\n", best, 1500000.0 / best, hl::csrpos_calls());
+    std::filesystem::remove_all(dir);
+    return 0;
+}
