@@ -6,7 +6,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
-#include "shell/files.h"
+#include "engine/ring_input.h"
 #include "support/file_status.h"
 #include "support/fixed_text.h"
 #include "support/program_stop.h"
@@ -53,7 +53,7 @@ void read_default() {
     auto& dd = detdata::dd;
     dd.sccc = 1;
     std::ifstream in;
-    open_existing(in, settings_file);
+    stand::read_open(in, settings_file);
     std::string line;
     for (int record = 1; record <= 3; ++record) {
         next_record(in, line);
@@ -168,7 +168,7 @@ void read_list() {
     auto& dd = detdata::dd;
     const std::string list(dd.lnam.trim());
     std::ifstream in;
-    open_existing(in, list);
+    stand::read_open(in, list);
     int count = 0;
     std::string line;
     for (int i = 1; i <= detdata::max_slots; ++i) {
