@@ -488,4 +488,31 @@ TEST_F(ChronologyMeansTest, QcksrtSortsLikeStdSort) {
     }
 }
 
+TEST_F(ChronologyMeansTest, QcksrtSurvivesValuesThatDoNotCompare) {
+    TestRandom rnd;
+    for (int n : {5, 8, 40, 700}) {
+        std::vector<double> a(static_cast<std::size_t>(n));
+        int nans = 0;
+        for (auto& v : a) {
+            if (rnd.uniform() < 0.25) {
+                v = std::nan("");
+                ++nans;
+            } else {
+                v = rnd.uniform();
+            }
+        }
+        std::vector<double> finite_before;
+        for (double v : a)
+            if (!std::isnan(v)) finite_before.push_back(v);
+        stand::qcksrt(n, a.data());
+        std::vector<double> finite_after;
+        for (double v : a)
+            if (!std::isnan(v)) finite_after.push_back(v);
+        EXPECT_EQ(static_cast<int>(a.size() - finite_after.size()), nans);
+        std::sort(finite_before.begin(), finite_before.end());
+        std::sort(finite_after.begin(), finite_after.end());
+        EXPECT_EQ(finite_after, finite_before);  // the values are only moved
+    }
+}
+
 }  // namespace
