@@ -119,6 +119,20 @@ TEST_F(SettingsTest, Record130IsIgnored) {
     EXPECT_EQ(dd.lins(103).width, 0);
 }
 
+TEST_F(SettingsTest, AnyLineStyleIsStored) {
+    auto lines = settings_file(sample_codes());
+    lines[27 + 1] = " T999-99-99  Odd style";
+    lines[27 + 2] = " T  0  8 16";
+    write_file("RCSdefault.fil", lines);
+    shell::read_default();
+    EXPECT_EQ(dd.lins(2).width, 999);
+    EXPECT_EQ(dd.lins(2).type, -99);
+    EXPECT_EQ(dd.lins(2).colour, -99);
+    EXPECT_EQ(dd.lins(3).type, 8);
+    EXPECT_EQ(dd.lins(3).colour, 16);
+    EXPECT_TRUE(dd.lins(3).label.blank());
+}
+
 TEST_F(SettingsTest, EachShortFileStopsWithItsOperationWord) {
     const auto full = settings_file(sample_codes());
     for (int missing = 1; missing <= 27; ++missing) {
