@@ -133,6 +133,14 @@ TEST_F(HeidelbergTest, FailureMessages) {
     }
 }
 
+TEST_F(HeidelbergTest, EmptyFileStops) {
+    std::string f = write("empty.fh", "");
+    Outcome o = run([&] { stand::read_heidel(f); });
+    EXPECT_TRUE(o.stopped);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0], "Readh1 " + f + " fail err =    -1");
+}
+
 TEST_F(HeidelbergTest, TooLongSeriesIsCutAndEndsTheReading) {
     const int most = stand::max_series_rings;
     std::string f = write("long.fh", block("LONG", "Length=" + std::to_string(most + 10), most + 10) + block("NEXT", "Length=3", 3));

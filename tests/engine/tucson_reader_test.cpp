@@ -198,6 +198,20 @@ TEST_F(TucsonTest, FailureMessages) {
     }
 }
 
+TEST_F(TucsonTest, HeaderAndFirstLineReadFailuresStop) {
+    std::string f = write("short.raw", "one header line\n");
+    Outcome o = run([&] { stand::read_raw(f, 2); });
+    EXPECT_TRUE(o.stopped);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0], "Read Headers " + f + " fail err =    -1");
+    f = write("first.raw", "ABC     19x0   100\n");
+    o = run([&] { stand::read_raw(f, 0); });
+    EXPECT_TRUE(o.stopped);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0], "Read First " + f + " fail err =  5010");
+    EXPECT_EQ(dd.nc, 0);
+}
+
 TEST_F(TucsonTest, MissingFileStops) {
     Outcome o = load(path("nothere.raw"));
     EXPECT_TRUE(o.stopped);
