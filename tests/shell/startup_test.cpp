@@ -152,6 +152,19 @@ TEST_F(StartupTest, RunProgramExitStatus) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(shell::kit_opened());
     EXPECT_FALSE(hl::settings().open);
+
+    // A stop after the window is open closes the kit and ends with status 1.
+    detdata::reset_store();
+    hl::reset();
+    hl::use(1280, 905);
+    write_file("RCSdefault.fil", {"title", "1280", " 905", "  -2"});
+    click(10, 10);  // ends the "Read itn" message
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shell::run_program(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(shell::kit_opened());
+    EXPECT_FALSE(hl::settings().open);
+    EXPECT_EQ(hl::pending_events(), 0u);
 }
 
 }  // namespace
