@@ -63,6 +63,7 @@ void make_image(Win& s) {
                             static_cast<unsigned>(std::max(s.w, 1)), static_cast<unsigned>(std::max(s.h, 1)), 32,
                             cairo_image_surface_get_stride(s.image));
     s.generation = static_cast<std::size_t>(-1);
+    s.dirty = true;
 }
 
 View window_view(const KitState& k, const Win& s) {

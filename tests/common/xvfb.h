@@ -174,20 +174,22 @@ inline std::optional<unsigned long> find_window(const std::string& name_regex, i
 }
 
 // Button 1 left, 2 middle, 3 right, 4/5 wheel. Coordinates relative to the window.
+// (No --sync: it waits 15 s when the pointer is already there; the server handles
+// the move before the click anyway.)
 inline bool click_window(unsigned long window, int x, int y, int button = 1) {
-    return run({"xdotool", "mousemove", "--sync", "--window", std::to_string(window), std::to_string(x),
+    return run({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
                 std::to_string(y), "click", std::to_string(button)})
                .status == 0;
 }
 
 // Coordinates on the screen (root window).
 inline bool click(int x, int y, int button = 1) {
-    return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)})
+    return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)})
                .status == 0;
 }
 
 inline bool move_pointer(int x, int y) {
-    return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).status == 0;
+    return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).status == 0;
 }
 
 // Gives the window the keyboard focus (without a window manager, keys otherwise go

@@ -56,11 +56,11 @@ protected:
             while (!plotkit::detail::window_waiting() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             action();
-            // Never leave the test hanging: Escape ends a wait that the action missed.
+            // Never leave the test hanging: "~" ends a wait that the action missed.
             auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!done && std::chrono::steady_clock::now() < stop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!done) testx::key("Escape");
+            if (!done) testx::key("asciitilde");
         });
         Result r;
         try {
@@ -202,6 +202,20 @@ TEST_F(WindowTest, ALetterboxedWindowMapsThroughTheSameTransform) {
     EXPECT_EQ(r.code, 6);
     EXPECT_NEAR(r.nx, (100 - 205) * 3, 1);
     EXPECT_NEAR(r.ny, 300, 1);
+    // Shrunk while the kit waits (no expose event): the page is fitted again at once.
+    r = wait_for([&] {
+        testx::run({"xdotool", "windowsize", std::to_string(id), "1000", "600"});
+        shot = testx::wait_for_screen(id, [](const testx::Shot& sh) {
+            return sh.width == 1000 && sh.at(950, 300) == testx::Rgb{255, 255, 255} &&
+                   sh.at(100, 300) == testx::Rgb{0, 170, 0};
+        });
+        testx::click_window(id, 500, 300, 1);
+    });
+    // Page now from x 76 to 924 (before: 205 to 1195).
+    EXPECT_EQ(shot.at(950, 300), (testx::Rgb{255, 255, 255}));
+    EXPECT_EQ(shot.at(100, 300), (testx::Rgb{0, 170, 0}));
+    EXPECT_NEAR(r.nx, 1485, 2);
+    EXPECT_NEAR(r.ny, 1050, 2);
     ASSERT_EQ(testx::run({"xdotool", "windowsize", std::to_string(id), "1280", "905"}).status, 0);
 }
 
