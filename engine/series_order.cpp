@@ -1,0 +1,341 @@
+#include "engine/series_order.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <vector>
+
+namespace stand {
+
+using detdata::dd;
+using detdata::group_cols;
+using detdata::max_ages;
+using detdata::max_groups;
+using detdata::max_rings;
+using detdata::max_rows;
+using detdata::max_slots;
+
+namespace {
+
+// Ring positions p1..p2 of series i that lie in the ring arrays, and the working
+// chronology row of position p1.
+struct SeriesRings {
+    int p1 = 1, p2 = 0;
+    long row1 = 1;
+};
+
+SeriesRings series_rings(int i) {
+    SeriesRings s;
+    s.p1 = std::max(dd.ad(i), 1);
+    s.p2 = static_cast<int>(std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(max_rings)));
+    s.row1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (s.p1 - dd.ad(i));
+    return s;
+}
+
+bool row_in_table(long r) { return r >= 1 && r <= max_rows; }
+
+// Name rank: the number of series whose name sorts before each name.
+void name_ranks(int n, double* key) {
+    std::vector<std::string_view> names(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) names[static_cast<std::size_t>(i - 1)] = dd.nam(i).view();
+    std::vector<std::string_view> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < n; ++i) {
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), names[static_cast<std::size_t>(i)]);
+        key[i] = static_cast<double>(at - sorted.begin());
+    }
+}
+
+// The group tables' ranges of ages (or classes) with data: first and last row with
+// the flag set in column g (4701 and 0 when none).
+void flagged_range(const int* ok, int& first, int& last) {
+    first = max_ages + 1;
+    last = 0;
+    for (int a = 1; a <= max_ages; ++a) {
+        if (ok[a - 1] == 0) continue;
+        if (first > max_ages) first = a;
+        last = a;
+    }
+}
+
+}  // namespace
+
+void det_crnfy() {
+    const int n = series_count();
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+    for (int i = 1; i <= n; ++i) {
+        lo = std::min(lo, dd.fy(i));
+        hi = std::max(hi, dd.ly(i));
+    }
+    dd.xfy = lo;
+    dd.xly = hi;
+    // No series: the span keeps its start values and has no rows. A span wider
+    // than the chronology tables is cut at their last row.
+    const long span = n > 0 ? static_cast<long>(hi) - lo + 1 : 0;
+    dd.xyr = static_cast<int>(std::clamp(span, 0L, static_cast<long>(max_rows)));
+
+    int* depth = dd.xnum.col(12);
+    std::fill(depth, depth + max_rows, 0);
+    const int* ok = dd.xok.data();
+    for (int i = 1; i <= n; ++i) {
+        const SeriesRings s = series_rings(i);
+        long r = s.row1;
+        for (int p = s.p1; p <= s.p2; ++p, ++r)
+            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
+    }
+
+    const int cf = dd.cf;
+    if (cf >= 1 && cf <= max_slots) {
+        dd.cyr(cf) = dd.xyr;
+        dd.cfy(cf) = dd.xfy;
+        dd.cly(cf) = dd.xly;
+        std::copy(depth, depth + dd.xyr, dd.num.col(cf));
+    }
+    int* flag = dd.cok.col(12);
+    for (int r = 0; r < max_rows; ++r) flag[r] = depth[r] > 0 ? 1 : 0;
+}
+
+void growth_rate(double* key) {
+    // Mean radius by age, kept between calls.
+    static std::vector<double> radius(max_ages + 1);
+    static std::vector<int> count(max_ages + 1);
+    std::fill(radius.begin(), radius.end(), 0.0);
+    std::fill(count.begin(), count.end(), 0);
+
+    const int n = series_count();
+    const double* x = dd.x.data();
+    const int* ok = dd.xok.data();
+    int oldest = 0;
+    for (int i = 1; i <= n; ++i) {
+        long age = 1;
+        if (dd.poo == 1) {
+            const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
+            if (g > 0) {
+                const double share = dd.pthr(i) / static_cast<double>(g);
+                const int top = curve_row(g);
+                for (int a = 1; a <= top; ++a) {
+                    radius[static_cast<std::size_t>(a)] += share;
+                    ++count[static_cast<std::size_t>(a)];
+                }
+                oldest = std::max(oldest, top);
+            }
+            age = g + 1;
+        }
+        const SeriesRings s = series_rings(i);
+        age += s.p1 - dd.ad(i);
+        for (int p = s.p1; p <= s.p2; ++p, ++age) {
+            if (ok[p - 1] == 0) continue;
+            const int a = curve_row(age);
+            radius[static_cast<std::size_t>(a)] += x[p - 1];
+            ++count[static_cast<std::size_t>(a)];
+            oldest = std::max(oldest, a);
+        }
+    }
+    // Mean ring width per age, accumulated into the mean radius at each age.
+    for (int a = 1; a <= oldest; ++a) {
+        const auto k = static_cast<std::size_t>(a);
+        const double mean = radius[k] / (count[k] == 0 ? 1 : count[k]);
+        radius[k] = a == 1 ? mean : radius[k - 1] + mean;
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
+        const SeriesRings s = series_rings(i);
+        for (int p = s.p1; p <= s.p2; ++p) size += x[p - 1];
+        const long last = dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i);
+        key[i - 1] = size / radius[static_cast<std::size_t>(curve_row(last))];
+    }
+}
+
+void pair_sort(int n, double* key, int* order) {
+    if (n < 1) return;
+    for (int i = 0; i < n; ++i) order[i] = i + 1;
+    // The result of repeatedly moving the first largest key to the end: ascending,
+    // equal keys in the reverse of their input order. NaN keys count as the largest.
+    std::vector<int> idx(static_cast<std::size_t>(n));
+    std::iota(idx.begin(), idx.end(), 0);
+    std::sort(idx.begin(), idx.end(), [key](int a, int b) {
+        const double ka = key[a];
+        const double kb = key[b];
+        const bool na = std::isnan(ka);
+        const bool nb = std::isnan(kb);
+        if (na != nb) return nb;
+        if (!na && ka != kb) return ka < kb;
+        return a > b;
+    });
+    std::vector<double> k(key, key + n);
+    for (int p = 0; p < n; ++p) {
+        const int j = idx[static_cast<std::size_t>(p)];
+        key[p] = k[static_cast<std::size_t>(j)];
+        order[p] = j + 1;
+    }
+}
+
+void tree_sort() {
+    const int n = series_count();
+    double* key = dd.tso.data();
+    switch (dd.tst) {
+    case 1:
+        for (int p = 1; p <= n; ++p) dd.tre(p) = p;
+        return;
+    case 2:
+        for (int i = 1; i <= n; ++i)
+            key[i - 1] = dd.poo == 1 ? static_cast<double>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i);
+        break;
+    case 3: {
+        const double* x = dd.x.data();
+        for (int i = 1; i <= n; ++i) {
+            double s = dd.poo == 1 ? dd.pthr(i) : 0.0;
+            const SeriesRings r = series_rings(i);
+            for (int p = r.p1; p <= r.p2; ++p) s += x[p - 1];
+            key[i - 1] = s;
+        }
+        break;
+    }
+    case 4:
+        growth_rate(key);
+        break;
+    case 5:
+        name_ranks(n, key);
+        break;
+    case 6:
+        for (int i = 1; i <= n; ++i) key[i - 1] = dd.poo == 1 ? dd.pth(i) : dd.fy(i);
+        break;
+    case 7:
+        for (int i = 1; i <= n; ++i) key[i - 1] = dd.ly(i);
+        break;
+    default:
+        break;  // sorts the keys left in `tso`
+    }
+    pair_sort(n, key, dd.tre.data());
+}
+
+void multi_alloc() {
+    det_crnfy();
+    if (dd.tst < 1 || dd.tst > 4) dd.tst = 4;
+    tree_sort();
+
+    const int n = series_count();
+    if (dd.src == 2) {
+        // Groups of d + 1 series in sorted order; later groups may stay empty.
+        const int ng = std::clamp(dd.srcno, 1, max_groups);
+        dd.cur = ng;
+        const int d = n / ng;
+        for (int g = 1; g <= ng; ++g) {
+            const long first = 1 + static_cast<long>(g - 1) * (d + 1);
+            const long last = std::min(static_cast<long>(g) * (d + 1), static_cast<long>(n));
+            for (long p = first; p <= last; ++p) {
+                const int i = dd.tre(p);
+                dd.trr(i) = g;
+                dd.trm(i) = g;
+            }
+        }
+    } else if (dd.src == 3) {
+        // Groups as the caller set them, kept inside the group tables.
+        dd.cur = std::clamp(dd.srcno, 1, max_groups);
+        for (int i = 1; i <= n; ++i) {
+            if (dd.trr(i) < 0 || dd.trr(i) > dd.cur) dd.trr(i) = 0;
+            dd.trm(i) = std::clamp(dd.trm(i), 1, dd.cur);
+        }
+    } else {
+        dd.cur = 1;
+        for (int i = 1; i <= n; ++i) {
+            dd.trr(i) = 1;
+            dd.trm(i) = 1;
+        }
+    }
+
+    dd.mcnt.fill(0);
+    dd.ccnt.fill(0);
+    std::fill(dd.xnum.col(1), dd.xnum.col(1) + static_cast<long>(max_rows) * max_groups, 0);
+    const int* ok = dd.xok.data();
+    for (int i = 1; i <= n; ++i) {
+        const int gm = dd.trm(i);
+        const int gr = dd.trr(i);
+        int* depth = dd.xnum.col(gm);
+        int* cnt = gr > 0 ? dd.mcnt.col(gr) : nullptr;
+        int* all = dd.mcnt.col(12);
+        const SeriesRings s = series_rings(i);
+        long r = s.row1;
+        long age = first_age(i) + (s.p1 - dd.ad(i));
+        for (int p = s.p1; p <= s.p2; ++p, ++r, ++age) {
+            if (ok[p - 1] == 0) continue;
+            if (row_in_table(r)) ++depth[r - 1];
+            if (cnt != nullptr) {
+                const int a = curve_row(age);
+                ++cnt[a - 1];
+                ++all[a - 1];
+            }
+        }
+    }
+    for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
+        dd.mok.data()[k] = dd.mcnt.data()[k] > 0 ? 1 : 0;
+    for (long k = 0; k < static_cast<long>(max_rows) * group_cols; ++k)
+        dd.cok.data()[k] = dd.xnum.data()[k] > 0 ? 1 : 0;
+
+    // Row ranges of each group; a group without series gets an empty range.
+    std::vector<int> lo(group_cols + 1, INT_MAX), hi(group_cols + 1, INT_MIN);
+    for (int i = 1; i <= n; ++i) {
+        const auto g = static_cast<std::size_t>(dd.trm(i));
+        lo[g] = std::min(lo[g], dd.fy(i));
+        hi[g] = std::max(hi[g], dd.ly(i));
+    }
+    int sfy12 = max_ages + 1;
+    int sly12 = 0;
+    for (int g = 1; g <= dd.cur; ++g) {
+        const auto k = static_cast<std::size_t>(g);
+        if (lo[k] <= hi[k]) {
+            dd.xfa(g) = static_cast<int>(static_cast<long>(lo[k]) - dd.xfy + 1);
+            dd.xla(g) = static_cast<int>(std::min(static_cast<long>(hi[k]) - dd.xfy + 1, static_cast<long>(dd.xyr)));
+            dd.xaa(g) = dd.xla(g) - dd.xfa(g) + 1;
+        } else {
+            dd.xfa(g) = 1;
+            dd.xla(g) = 0;
+            dd.xaa(g) = 0;
+        }
+        flagged_range(dd.mok.col(g), dd.sfy(g), dd.sly(g));
+        sfy12 = std::min(sfy12, dd.sfy(g));
+        sly12 = std::max(sly12, dd.sly(g));
+        const int* flag = dd.cok.col(g);
+        for (int r = 1; r <= dd.xyr; ++r) dd.ccnt(r) += flag[r - 1];
+    }
+    dd.sfy(12) = sfy12;
+    dd.sly(12) = sly12;
+
+    if (dd.trc != 2 && dd.trc != 3) return;
+    dd.dcnt.fill(0);
+    const double* x = dd.x.data();
+    for (int i = 1; i <= n; ++i) {
+        const int gr = dd.trr(i);
+        if (gr <= 0) continue;
+        int* cnt = dd.dcnt.col(gr);
+        int* all = dd.dcnt.col(12);
+        const SeriesRings s = series_rings(i);
+        double dist = start_radius(i);
+        for (int p = s.p1; p <= s.p2; ++p) {
+            if (ok[p - 1] != 0) {
+                const int c = radius_class(dist);
+                ++cnt[c - 1];
+                ++all[c - 1];
+            }
+            dist += x[p - 1];
+        }
+    }
+    for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
+        dd.dok.data()[k] = dd.dcnt.data()[k] > 0 ? 1 : 0;
+    int dfy12 = max_ages + 1;
+    int dly12 = 0;
+    for (int g = 1; g <= dd.cur; ++g) {
+        flagged_range(dd.dok.col(g), dd.dfy(g), dd.dly(g));
+        dfy12 = std::min(dfy12, dd.dfy(g));
+        dly12 = std::max(dly12, dd.dly(g));
+    }
+    dd.dfy(12) = dfy12;
+    dd.dly(12) = dly12;
+}
+
+}  // namespace stand

@@ -1,0 +1,76 @@
+// Series ordering, RCS groups and sample depth: the calendar span of the loaded data
+// set and its depth per year, the order of the series by a chosen key, and the
+// assignment of the series to RCS groups with the counts per year, ring age and
+// radius class of each group.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/detdata.h"
+
+namespace stand {
+
+// Span (`xfy`, `xly`, `xyr`) and all-series depth (`xnum`(.,12), `cok`(.,12)) of the
+// loaded data set, copied into slot `cf` (`cyr`, `cfy`, `cly`, `num`). With no series
+// the span stays at its search start values and `xyr` is 0.
+void det_crnfy();
+
+// key[0..nc-1]: the growth-rate key of every series (its radius divided by the mean
+// radius of all series at the age of its last ring).
+void growth_rate(double* key);
+
+// order[0..n-1] = 1..n, then key sorted ascending with order carried along; equal
+// keys end up in the reverse of their input order; NaN keys sort last.
+void pair_sort(int n, double* key, int* order);
+
+// `tso` (the keys, sorted ascending) and `tre` (the series order) by `tst`.
+void tree_sort();
+
+// RCS groups by `src` and every group count: `cur`, `trr`, `trm`, `xnum`, `cok`,
+// `ccnt`, `xfa`, `xla`, `xaa`, `mcnt`, `mok`, `sfy`, `sly` and, for `trc` 2 and 3,
+// `dcnt`, `dok`, `dfy`, `dly`.
+void multi_alloc();
+
+// ---- Shared by the RCS routines ------------------------------------------------------
+
+// Number of rings in the store (positions 1 .. ad(nc) + yr(nc) - 1), within capacity.
+inline int rings_in_store() {
+    const auto& d = detdata::dd;
+    if (d.nc < 1) return 0;
+    const int n = std::min(d.nc, detdata::max_series);
+    const long last = static_cast<long>(d.ad(n)) + d.yr(n) - 1;
+    return static_cast<int>(std::clamp(last, 0L, static_cast<long>(detdata::max_rings)));
+}
+
+// Number of series in use, within capacity.
+inline int series_count() { return std::clamp(detdata::dd.nc, 0, detdata::max_series); }
+
+// Ring age of the first ring of series i: from the pith when `poo` = 1, else 1.
+inline long first_age(int i) {
+    const auto& d = detdata::dd;
+    return d.poo == 1 ? static_cast<long>(d.fy(i)) - d.pth(i) + 1 : 1;
+}
+
+// Start distance from the pith before the first ring of series i.
+inline double start_radius(int i) {
+    const auto& d = detdata::dd;
+    return d.poo == 1 ? d.pthr(i) : 1.0;
+}
+
+// Row of a regional curve for an age or a radius class: ages and classes are kept
+// inside the curve's 4700 rows (a ring within half a millimetre of the pith, class 0,
+// and rings before a pith year given after the first ring count in row 1).
+inline int curve_row(long a) { return static_cast<int>(std::clamp(a, 1L, static_cast<long>(detdata::max_ages))); }
+
+// Radius class of a ring at distance r from the pith: r rounded, halves away from zero.
+inline int radius_class(double r) {
+    if (std::isnan(r) || r < -1e9) return 1;
+    if (r > 1e9) return detdata::max_ages;
+    return curve_row(static_cast<long>(std::round(r)));
+}
+
+// Clamped group number of the RCS tables (0 = none, 1..11 a group).
+inline int group_of(int g) { return std::clamp(g, 0, detdata::max_groups); }
+
+}  // namespace stand

@@ -1,0 +1,74 @@
+// Small data sets built directly in the shared store for the RCS and detrending tests.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/detdata.h"
+
+namespace rcs_test {
+
+using detdata::dd;
+
+struct TestSeries {
+    std::string name;
+    int fy = 0;
+    std::vector<double> x;
+    std::vector<int> ok;  // empty: every ring present
+    int pth_offset = 1;   // pith year = fy - pth_offset
+    double pthr = 0.0;
+};
+
+// Empties the store and appends the series after one another, as a reader leaves
+// them (series table, x, xok, pith data).
+inline void load(const std::vector<TestSeries>& set) {
+    detdata::reset_store();
+    int pos = 1;
+    dd.nc = 0;
+    for (const TestSeries& s : set) {
+        const int i = ++dd.nc;
+        const int n = static_cast<int>(s.x.size());
+        dd.nam(i) = s.name.empty() ? ("S" + std::to_string(i)) : s.name;
+        dd.fy(i) = s.fy;
+        dd.yr(i) = n;
+        dd.ly(i) = s.fy + n - 1;
+        dd.ad(i) = pos;
+        dd.pth(i) = s.fy - s.pth_offset;
+        dd.pthr(i) = s.pthr;
+        for (int k = 0; k < n; ++k) {
+            dd.x(pos + k) = s.x[static_cast<std::size_t>(k)];
+            dd.xok(pos + k) = s.ok.empty() ? 1 : s.ok[static_cast<std::size_t>(k)];
+        }
+        pos += n;
+    }
+    dd.ad(dd.nc + 1) = pos;
+}
+
+// The figure defaults of the settings codes, with the start-up smoothing length and
+// the journal off.
+inline void figure_defaults() {
+    dd.idt = -2;
+    dd.itn = dd.rdt = dd.ind = dd.krb = dd.isb = dd.poo = dd.src = dd.trc = dd.gtr = 1;
+    dd.bfc = dd.idb = dd.jrb = dd.srcno = dd.cft = dd.rft = 1;
+    dd.sfo = 2;
+    dd.tst = 4;
+    dd.sfono = 10;
+    dd.rdtno = 60;
+    dd.ignor = 0;
+    dd.cdsp = 30;
+    dd.journal = 0;
+    dd.cf = 1;
+}
+
+// A series of n rings from year fy, widths f(age) for ring ages age0, age0+1, ...
+template <class F>
+TestSeries curve_series(int fy, int n, int age0, F f) {
+    TestSeries s;
+    s.fy = fy;
+    s.pth_offset = age0 - 1;
+    for (int k = 0; k < n; ++k) s.x.push_back(f(age0 + k, fy + k));
+    return s;
+}
+
+}  // namespace rcs_test
