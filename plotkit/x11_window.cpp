@@ -232,10 +232,9 @@ bool window_exists() { return win().dpy != nullptr; }
 void window_show(KitState& k) {
     Win& s = win();
     if (!s.dpy) return;
+    // Presses now would not count for a later csrpos anyway.
     while (XPending(s.dpy) > 0) {
         XEvent e;
-        XPeekEvent(s.dpy, &e);
-        if (e.type == KeyPress || e.type == ButtonPress) break;  // left for csrpos
         XNextEvent(s.dpy, &e);
         handle_window_event(k, s, e);
     }
