@@ -70,6 +70,27 @@ inline int radius_class(double r) {
     return curve_row(static_cast<long>(std::round(r)));
 }
 
+// Calls f(p, row) for every ring p of series i, present or not, in order, with row
+// its curve row: the ring age, or the radius class when by_class (the distance from
+// the pith before the ring, each ring adding its width after its class is taken).
+template <class F>
+void walk_curve_rows(int i, bool by_class, F&& f) {
+    const auto& d = detdata::dd;
+    const int p1 = d.ad(i);
+    const int p2 = static_cast<int>(std::min(static_cast<long>(p1) + d.yr(i) - 1, static_cast<long>(detdata::max_rings)));
+    if (by_class) {
+        const double* x = d.x.data();
+        double dist = start_radius(i);
+        for (int p = p1; p <= p2; ++p) {
+            f(p, radius_class(dist));
+            dist += x[p - 1];
+        }
+    } else {
+        long age = first_age(i);
+        for (int p = p1; p <= p2; ++p, ++age) f(p, curve_row(age));
+    }
+}
+
 // Clamped group number of the RCS tables (0 = none, 1..11 a group).
 inline int group_of(int g) { return std::clamp(g, 0, detdata::max_groups); }
 

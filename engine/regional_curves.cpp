@@ -1,0 +1,247 @@
+#include "engine/regional_curves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/detdata.h"
+#include "engine/growth_curves.h"
+#include "engine/messages.h"
+#include "engine/series_order.h"
+#include "engine/splines.h"
+
+namespace stand {
+
+using detdata::dd;
+using detdata::group_cols;
+using detdata::max_ages;
+
+namespace {
+
+// One column of a curve set: means, smoothed curve, counts, flags and range.
+struct CurveColumn {
+    double* val;
+    double* smo;
+    const int* cnt;
+    const int* ok;
+    int f, l;
+    bool by_class;
+};
+
+CurveColumn age_column(int g) {
+    return {dd.mval.col(g), dd.msmo.col(g), dd.mcnt.col(g), dd.mok.col(g), dd.sfy(g), dd.sly(g), false};
+}
+
+CurveColumn class_column(int g) {
+    return {dd.dval.col(g), dd.dsmo.col(g), dd.dcnt.col(g), dd.dok.col(g), dd.dfy(g), dd.dly(g), true};
+}
+
+// A column with data: a group without series (or a column 12 without curve-building
+// series) has no range and is skipped.
+bool has_range(const CurveColumn& c) { return c.f >= 1 && c.f <= c.l && c.l <= max_ages; }
+
+// The columns a curve step processes: groups 1..cur, then 12.
+template <class F>
+void for_columns(F&& f) {
+    const int ng = std::clamp(dd.cur, 0, detdata::max_groups);
+    for (int g = 1; g <= ng; ++g) f(g);
+    f(12);
+}
+
+// Sums of fx (or fx squared) per age or class of every curve-building series into
+// `sum`, cleared first.
+template <class Mat>
+void sum_curve_values(Mat& sum, bool by_class, bool squares) {
+    sum.fill(0.0);
+    const int n = series_count();
+    const double* fx = dd.fx.data();
+    const int* ok = dd.xok.data();
+    double* all = sum.col(12);
+    for (int i = 1; i <= n; ++i) {
+        const int g = group_of(dd.trr(i));
+        if (g <= 0) continue;
+        double* col = sum.col(g);
+        walk_curve_rows(i, by_class, [&](int p, int a) {
+            if (ok[p - 1] == 0) return;
+            const double v = squares ? fx[p - 1] * fx[p - 1] : fx[p - 1];
+            col[a - 1] += v;
+            all[a - 1] += v;
+        });
+    }
+}
+
+// Means over the range of a column, gaps filled from the preceding age or class.
+void finish_means(const CurveColumn& c) {
+    for (int a = c.f; a <= c.l; ++a) {
+        if (c.ok[a - 1] != 0) {
+            c.val[a - 1] /= c.cnt[a - 1];
+        } else if (a > c.f) {
+            c.val[a - 1] = c.val[a - 2];
+        }
+    }
+}
+
+void copy_means(const CurveColumn& c, int from, int to) {
+    for (int a = from; a <= to; ++a) c.smo[a - 1] = c.val[a - 1];
+}
+
+bool finite_fit(const CurveColumn& c, int from, int to) {
+    for (int a = from; a <= to; ++a)
+        if (!std::isfinite(c.smo[a - 1])) return false;
+    return true;
+}
+
+// Smoothing of one curve by `rdt`; returns false when nothing was fitted (other
+// codes), so the curve keeps its previous contents.
+bool smooth_curve(const CurveColumn& c) {
+    const int f = c.f;
+    const int l = c.l;
+    int j = l;
+    while (j >= f && c.cnt[j - 1] <= 3) --j;  // last age with more than 3 series
+    const int n = j - f + 1;
+    const double* y = c.val + (f - 1);
+    double* out = c.smo + (f - 1);
+    bool hold = true;  // the fit of age j is held over ages j + 1 .. l
+
+    switch (dd.rdt) {
+    case 1:
+        spline3(l - f + 1, y, c.cnt + (f - 1), 10, out, (!c.by_class && (dd.itn == 3 || l > 1500)) ? 1 : 0);
+        hold = false;
+        break;
+    case 2:
+        copy_means(c, f, l);
+        hold = false;
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        if (n < 1) {
+            // No age with more than 3 series: nothing to fit, the means stand.
+            copy_means(c, f, l);
+            return true;
+        }
+        break;
+    default:
+        return false;
+    }
+
+    if (dd.rdt == 3) {
+        double par[curvet_par_size] = {};
+        curvet(n, y, out, par);
+        const double b = par[1];
+        const double k = par[4];
+        const bool failed = !(b >= 1e-9) || (c.by_class && !(k >= 1e-9)) || !finite_fit(c, f, j);
+        if (failed) {
+            out_err("Negative Exp Fit Failed");
+            copy_means(c, f, l);
+            return true;
+        }
+    } else if (dd.rdt == 4) {
+        double slope = 0.0, intercept = 0.0;
+        double cross = std::numeric_limits<double>::infinity();  // a level line never crosses
+        trend(n, y, out, slope, intercept, cross);
+        const double at = std::round(cross);
+        if (!(at < -5.0 || at > n + 5.0) || !finite_fit(c, f, j)) {
+            copy_means(c, f, l);
+            out_err("Trend line Fit Failed");
+            return true;
+        }
+    } else if (dd.rdt == 5) {
+        double par[3] = {};
+        hughdi(y, n, out, par, c.ok + (f - 1), f - 1);
+    } else if (dd.rdt == 6 || dd.rdt == 7) {
+        long period = dd.rdtno;
+        if (dd.rdt == 7) period = -(static_cast<long>(n) * dd.rdtno) / 100;
+        // A period below one point has no meaning; one point follows the values.
+        splinet(n, y, static_cast<int>(std::clamp(period, 1L, 1000000L)), out);
+        if (c.by_class)
+            for (int a = f; a <= j; ++a) c.smo[a - 1] = std::max(c.smo[a - 1], 0.01);
+    }
+    if (hold)
+        for (int a = j + 1; a <= l; ++a) c.smo[a - 1] = c.smo[j - 1];
+    // A fit that came out undefined leaves the unsmoothed means.
+    if (!finite_fit(c, f, l)) copy_means(c, f, l);
+    return true;
+}
+
+void smooth_column(const CurveColumn& c) {
+    if (!has_range(c)) return;
+    if (!smooth_curve(c)) return;
+    for (int a = c.l + 1; a <= max_ages; ++a) c.smo[a - 1] = c.smo[c.l - 1];
+    if (!c.by_class)
+        for (int a = c.f; a <= c.l; ++a) c.smo[a - 1] = std::max(c.smo[a - 1], 0.02);
+}
+
+// Standard deviation and error per age or class of a column from the sums of
+// squares held in `sq`, into `sd` and `se`.
+void finish_spread(const CurveColumn& c, const double* sq, double* sd, double* se) {
+    if (!has_range(c)) return;
+    for (int a = c.f; a <= c.l; ++a) {
+        if (c.ok[a - 1] == 0) {
+            sd[a - 1] = 0.0;
+            se[a - 1] = 0.0;
+            continue;
+        }
+        const int cnt = c.cnt[a - 1];
+        const double m = c.val[a - 1];
+        double s = sq[a - 1] - m * m * cnt;
+        if (std::isnan(s) || s < 0.001) s = 0.001;
+        if (cnt >= 2) s /= (cnt - 1);
+        sd[a - 1] = std::sqrt(s);
+        se[a - 1] = sd[a - 1] / std::sqrt(static_cast<double>(cnt));
+    }
+}
+
+}  // namespace
+
+void rcs_asmooth(int g) {
+    if (g < 1 || g > group_cols) return;
+    smooth_column(age_column(g));
+}
+
+void rcs_dsmooth(int g) {
+    if (g < 1 || g > group_cols) return;
+    smooth_column(class_column(g));
+}
+
+void rcs_age() {
+    sum_curve_values(dd.mval, false, false);
+    for_columns([](int g) {
+        const CurveColumn c = age_column(g);
+        if (!has_range(c)) return;
+        finish_means(c);
+        rcs_asmooth(g);
+    });
+}
+
+void rcs_diam() {
+    sum_curve_values(dd.dval, true, false);
+    for_columns([](int g) {
+        const CurveColumn c = class_column(g);
+        if (!has_range(c)) return;
+        finish_means(c);
+        rcs_dsmooth(g);
+    });
+}
+
+void rcs_sdev() {
+    sum_curve_values(dd.mssd, false, true);
+    for_columns([](int g) {
+        const CurveColumn c = age_column(g);
+        finish_spread(c, dd.mssd.col(g), dd.mssd.col(g), dd.mserr.col(g));
+    });
+}
+
+void rcs_dsdev() {
+    // The sums of squares go into `mserr`, so outside the class ranges `mssd` keeps
+    // what it held.
+    sum_curve_values(dd.mserr, true, true);
+    for_columns([](int g) {
+        const CurveColumn c = class_column(g);
+        finish_spread(c, dd.mserr.col(g), dd.mssd.col(g), dd.mserr.col(g));
+    });
+}
+
+}  // namespace stand
