@@ -20,8 +20,24 @@ struct TestSeries {
     double pthr = 0.0;
 };
 
+// The figure defaults of the settings codes, with the start-up smoothing length and
+// the journal off.
+inline void figure_defaults() {
+    dd.idt = -2;
+    dd.itn = dd.rdt = dd.ind = dd.krb = dd.isb = dd.poo = dd.src = dd.trc = dd.gtr = 1;
+    dd.bfc = dd.idb = dd.jrb = dd.srcno = dd.cft = dd.rft = 1;
+    dd.sfo = 2;
+    dd.tst = 4;
+    dd.sfono = 10;
+    dd.rdtno = 60;
+    dd.ignor = 0;
+    dd.cdsp = 30;
+    dd.journal = 0;
+    dd.cf = 1;
+}
+
 // Empties the store and appends the series after one another, as a reader leaves
-// them (series table, x, xok, pith data).
+// them (series table, x, xok, pith data), with the codes at their figure defaults.
 inline void load(const std::vector<TestSeries>& set) {
     detdata::reset_store();
     int pos = 1;
@@ -43,22 +59,7 @@ inline void load(const std::vector<TestSeries>& set) {
         pos += n;
     }
     dd.ad(dd.nc + 1) = pos;
-}
-
-// The figure defaults of the settings codes, with the start-up smoothing length and
-// the journal off.
-inline void figure_defaults() {
-    dd.idt = -2;
-    dd.itn = dd.rdt = dd.ind = dd.krb = dd.isb = dd.poo = dd.src = dd.trc = dd.gtr = 1;
-    dd.bfc = dd.idb = dd.jrb = dd.srcno = dd.cft = dd.rft = 1;
-    dd.sfo = 2;
-    dd.tst = 4;
-    dd.sfono = 10;
-    dd.rdtno = 60;
-    dd.ignor = 0;
-    dd.cdsp = 30;
-    dd.journal = 0;
-    dd.cf = 1;
+    figure_defaults();
 }
 
 // A series of n rings from year fy, widths f(age) for ring ages age0, age0+1, ...

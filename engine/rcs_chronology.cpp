@@ -1,0 +1,213 @@
+#include "engine/rcs_chronology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/chronology_means.h"
+#include "engine/detdata.h"
+#include "engine/messages.h"
+#include "engine/rcs_indices.h"
+#include "engine/regional_curves.h"
+#include "engine/series_order.h"
+#include "engine/splines.h"
+#include "support/file_status.h"
+#include "support/program_stop.h"
+#include "support/records.h"
+
+namespace stand {
+
+using detdata::dd;
+using detdata::max_rows;
+
+namespace {
+
+int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
+
+int groups_in_use() { return std::clamp(dd.cur, 0, detdata::max_groups); }
+
+// Column 12 rows 1..xyr: the mean of the group values present in each row; rows
+// without any series get 1.0.
+void mean_of_groups() {
+    const int nr = rows_in_use();
+    const int ng = groups_in_use();
+    for (int r = 1; r <= nr; ++r) {
+        double s = 0.0;
+        for (int g = 1; g <= ng; ++g)
+            if (dd.cok(r, g) != 0) s += dd.xcrn(r, g);
+        dd.xcrn(r, 12) = (dd.cok(r, 12) != 0 && dd.ccnt(r) > 0) ? s / dd.ccnt(r) : 1.0;
+    }
+}
+
+// Each group chronology divided by its mean over its rows with data, and every
+// series' indices by the mean of its group, so indices and group chronology agree.
+void unit_mean_groups() {
+    const int nr = rows_in_use();
+    const int ng = groups_in_use();
+    double m[detdata::group_cols + 1];
+    for (int g = 0; g <= detdata::group_cols; ++g) m[g] = 1.0;
+    for (int g = 1; g <= ng; ++g) {
+        double s = 0.0;
+        int c = 0;
+        for (int r = 1; r <= nr; ++r) {
+            if (dd.cok(r, g) == 0) continue;
+            s += dd.xcrn(r, g);
+            ++c;
+        }
+        const double mean = c > 0 ? s / c : 1.0;
+        if (!(mean != 0.0) || !std::isfinite(mean)) continue;  // a group without series
+        m[g] = mean;
+        for (int r = 1; r <= nr; ++r) dd.xcrn(r, g) /= mean;
+    }
+    const int n = series_count();
+    double* dx = dd.dx.data();
+    for (int i = 1; i <= n; ++i) {
+        const double mean = m[group_of(dd.trm(i))];
+        if (mean == 1.0) continue;
+        const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
+        for (long p = dd.ad(i); p <= p2; ++p) dx[p - 1] /= mean;
+    }
+}
+
+}  // namespace
+
+void smooth_chronologies() {
+    const int period = std::max(dd.cdsp, 1);  // a length below one year has no meaning
+    const int nr = rows_in_use();
+    if (nr > 0) spline_miss(nr, dd.xcrn.col(12), period, dd.xcsm.col(12), dd.cok.col(12));
+    const int ng = groups_in_use();
+    for (int g = 1; g <= ng; ++g) {
+        const int r1 = dd.xfa(g);
+        const int len = std::min(dd.xaa(g), max_rows - r1 + 1);
+        if (r1 < 1 || len < 1) continue;  // a group without series
+        spline_miss(len, &dd.xcrn(r1, g), period, &dd.xcsm(r1, g), &dd.cok(r1, g));
+    }
+}
+
+void open_journal(std::ofstream& out) {
+    dd.ios = rcs::open_append(out, std::string(journal_file));
+    if (io_err("Open App", journal_file)) rcs::stop_program();
+}
+
+void rcs_crn() {
+    if (dd.krb == 2) {
+        robust_means();
+    } else {
+        arith_means();
+    }
+    const int nr = rows_in_use();
+    if (dd.src == 1) {
+        std::copy(dd.xcrn.col(1), dd.xcrn.col(1) + nr, dd.xcrn.col(12));
+        std::copy(dd.xcsd.col(1), dd.xcsd.col(1) + nr, dd.xcsd.col(12));
+        return;
+    }
+    switch (dd.bfc) {
+    case 1:
+        if (dd.krb == 2) {
+            robust_mean(dd.dx.data());
+        } else {
+            arith_mean(dd.dx.data());
+        }
+        break;
+    case 2:
+        mean_of_groups();
+        break;
+    case 3:
+        unit_mean_groups();
+        mean_of_groups();
+        break;
+    default:
+        break;
+    }
+}
+
+void det_sf_rcs() {
+    if (dd.trc == 2 || dd.trc == 3) rcs_diam();
+    if (dd.trc != 2) rcs_age();
+    if (dd.gtr == 2) single_mean();
+    rcs_det();
+    tree_ind();
+    if (dd.src > 1 && dd.gtr == 2) rcs_single();
+
+    // Indices rescaled to a mean ratio of 1 over all present rings.
+    const int nring = rings_in_store();
+    const double* tx = dd.tx.data();
+    const double* cx = dd.cx.data();
+    const int* ok = dd.xok.data();
+    double* dx = dd.dx.data();
+    double s = 0.0;
+    long c = 0;
+    for (int p = 0; p < nring; ++p) {
+        if (ok[p] == 0) continue;
+        s += cx[p] != 0.0 ? tx[p] / cx[p] : 1.0;
+        ++c;
+    }
+    const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
+    if (m != 0.0 && std::isfinite(m))
+        for (int p = 0; p < nring; ++p) dx[p] /= m;
+
+    rcs_crn();
+}
+
+void rcs_detrend() {
+    std::ofstream journal;
+    if (dd.journal != 0) open_journal(journal);
+
+    multi_alloc();
+    const int nr = rows_in_use();
+    // Chronology of the previous pass and the rows with two or more series.
+    static std::vector<double> prev(max_rows + 1);
+    static std::vector<char> q(max_rows + 1);
+    for (int r = 1; r <= nr; ++r) {
+        q[static_cast<std::size_t>(r)] = dd.xnum(r, 12) > 1 ? 1 : 0;
+        prev[static_cast<std::size_t>(r)] = 1.0;
+    }
+
+    // At least one pass runs, so the chronology always belongs to this data set.
+    const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
+    const int n = series_count();
+    const double* crn = dd.xcrn.col(12);
+    for (int p = 1; p <= passes; ++p) {
+        det_sf_rcs();
+
+        double dsum = 0.0;
+        bool settled = true;
+        for (int r = 1; r <= nr; ++r) {
+            const double d = std::fabs(crn[r - 1] - prev[static_cast<std::size_t>(r)]);
+            dsum += d;
+            if (!(d < 0.001)) settled = false;
+        }
+        if (dd.journal != 0)
+            rcs::write_record(journal, "('Det=',I3,'  Iter',I3,'  Diff ',F10.5)", dd.idt, p,
+                              nr > 0 ? dsum / nr : 0.0);
+        if (p > 1 && settled) break;
+        for (int r = 1; r <= nr; ++r) prev[static_cast<std::size_t>(r)] = crn[r - 1];
+        if (p == passes) break;
+
+        // Signal-free values: each present ring divided by the chronology of its
+        // year where two or more series make it and it is at least 0.01.
+        const double* tx = dd.tx.data();
+        const int* ok = dd.xok.data();
+        double* fx = dd.fx.data();
+        for (int i = 1; i <= n; ++i) {
+            const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
+            long r = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
+            for (long l = dd.ad(i); l <= p2; ++l, ++r) {
+                const bool use = ok[l - 1] != 0 && r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0 &&
+                                 crn[r - 1] >= 0.01;
+                fx[l - 1] = use ? tx[l - 1] / crn[r - 1] : tx[l - 1];
+            }
+        }
+    }
+
+    if (dd.trc == 2) {
+        rcs_dsdev();
+    } else {
+        rcs_sdev();
+    }
+    smooth_chronologies();
+}
+
+}  // namespace stand

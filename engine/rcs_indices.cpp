@@ -1,0 +1,138 @@
+#include "engine/rcs_indices.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/detdata.h"
+#include "engine/series_order.h"
+
+namespace stand {
+
+using detdata::dd;
+
+namespace {
+
+// `cx` of the rings of series i from column g of the smoothed curves by `trc`.
+void curve_values(int i, int g) {
+    double* cx = dd.cx.data();
+    const double* age = dd.msmo.col(g);
+    const double* cls = dd.dsmo.col(g);
+    switch (dd.trc) {
+    case 1:
+        walk_curve_rows(i, false, [&](int p, int a) { cx[p - 1] = age[a - 1]; });
+        break;
+    case 2:
+        walk_curve_rows(i, true, [&](int p, int c) { cx[p - 1] = cls[c - 1]; });
+        break;
+    case 3:
+        walk_curve_rows(i, true, [&](int p, int c) { cx[p - 1] = cls[c - 1]; });
+        walk_curve_rows(i, false, [&](int p, int a) { cx[p - 1] = (cx[p - 1] + age[a - 1]) * 0.5; });
+        break;
+    default:
+        break;
+    }
+}
+
+// Ring positions of series i within the ring arrays.
+struct Span {
+    int p1, p2;
+};
+
+Span span_of(int i) {
+    const int p1 = dd.ad(i);
+    const long p2 = static_cast<long>(p1) + dd.yr(i) - 1;
+    return {p1, static_cast<int>(std::min(p2, static_cast<long>(detdata::max_rings)))};
+}
+
+double ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
+
+}  // namespace
+
+void rcs_det() {
+    const int n = series_count();
+    for (int i = 1; i <= n; ++i) {
+        const int g = group_of(dd.trm(i));
+        curve_values(i, g < 1 ? 1 : g);
+    }
+}
+
+void tree_ind() {
+    const int n = series_count();
+    const double* tx = dd.tx.data();
+    const double* cx = dd.cx.data();
+    const int* ok = dd.xok.data();
+    double* dx = dd.dx.data();
+    for (int i = 1; i <= n; ++i) {
+        const Span s = span_of(i);
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = ratio(tx[p - 1], cx[p - 1]);
+        if (dd.ind != 2) continue;
+
+        int np = 0;
+        double m1 = 0.0, m2 = 0.0;
+        for (int p = s.p1; p <= s.p2; ++p) {
+            if (ok[p - 1] == 0) continue;
+            ++np;
+            m1 += dx[p - 1];
+            m2 += tx[p - 1] - cx[p - 1];
+        }
+        if (np < 2) continue;  // no spread to match: the ratios stand
+        m1 /= np;
+        m2 /= np;
+        double q1 = 0.0, q2 = 0.0;
+        for (int p = s.p1; p <= s.p2; ++p) {
+            if (ok[p - 1] == 0) continue;
+            const double d1 = dx[p - 1] - m1;
+            const double d2 = (tx[p - 1] - cx[p - 1]) - m2;
+            q1 += d1 * d1;
+            q2 += d2 * d2;
+        }
+        const double s1 = std::sqrt(q1 / (np - 1));
+        const double s2 = std::sqrt(q2 / (np - 1));
+        if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) continue;  // constant residuals
+        for (int p = s.p1; p <= s.p2; ++p) {
+            const double v = ((tx[p - 1] - cx[p - 1]) - m2) / s2 * s1 + m1;
+            dx[p - 1] = v < 1e-9 ? 1e-9 : v;
+        }
+    }
+}
+
+void single_mean() {
+    const int n = series_count();
+    const double* tx = dd.tx.data();
+    const double* cx = dd.cx.data();
+    const int* ok = dd.xok.data();
+    for (int i = 1; i <= n; ++i) {
+        curve_values(i, 12);
+        const Span s = span_of(i);
+        int np = 0;
+        double sum = 0.0;
+        for (int p = s.p1; p <= s.p2; ++p) {
+            if (ok[p - 1] == 0) continue;
+            ++np;
+            sum += ratio(tx[p - 1], cx[p - 1]);
+        }
+        dd.bfdx(i) = np > 0 ? sum / np : 1.0;
+    }
+}
+
+void rcs_single() {
+    const int n = series_count();
+    const int* ok = dd.xok.data();
+    double* dx = dd.dx.data();
+    for (int i = 1; i <= n; ++i) {
+        const Span s = span_of(i);
+        if (s.p2 < s.p1) continue;
+        int np = 0;
+        double sum = 0.0;
+        for (int p = s.p1; p <= s.p2; ++p) {
+            if (ok[p - 1] == 0) continue;
+            ++np;
+            sum += dx[p - 1];
+        }
+        const double scale = np * dd.bfdx(i) / sum;
+        if (!std::isfinite(scale)) continue;  // no present ring or a zero sum
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] *= scale;
+    }
+}
+
+}  // namespace stand

@@ -1,0 +1,24 @@
+// RCS curve values and indices: every ring's expected value from the smoothed
+// regional curve of its series' group, its index (ratio or rescaled residual), and
+// the "Mean Single" adjustment of each series to its mean ratio to the all-series curve.
+#pragma once
+
+namespace stand {
+
+// `cx` of every ring from the smoothed curve of group `trm` by `trc` (age, radius
+// class, or the mean of both).
+void rcs_det();
+
+// `dx` of every ring from `tx` and `cx`: ratios, or (`ind` = 2) residuals rescaled
+// to the mean and spread of the series' ratios, floored at 1e-9. A curve value of 0
+// gives the neutral index 1.0.
+void tree_ind();
+
+// `bfdx` of every series: its mean ratio of `tx` to the all-series curve (column 12);
+// overwrites `cx` along the way.
+void single_mean();
+
+// Rescales `dx` of every series so that its mean over the present rings is `bfdx`.
+void rcs_single();
+
+}  // namespace stand
