@@ -1,0 +1,201 @@
+#include "engine/eps_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <ostream>
+#include <vector>
+
+#include "engine/detdata.h"
+#include "engine/pipeline.h"
+#include "engine/rbar.h"
+#include "engine/series_order.h"
+#include "support/records.h"
+
+namespace stand {
+
+using detdata::dd;
+using detdata::max_rows;
+
+namespace {
+
+double eps_of(double n, double rho) { return n * rho / ((n - 1.0) * rho + 1.0); }
+
+// A ratio of two spreads; a zero spread below gives the neutral ratio 1.0.
+double spread_ratio(double a, double b) { return b != 0.0 ? a / b : 1.0; }
+
+// Slot k's value at row r, scaled by the chronology of slot c where the row has
+// four or more series and the chronology is positive (with `idb` = 1).
+void scaled_spread(int k, int c, int to, int rows) {
+    for (int r = 1; r <= rows; ++r) {
+        if (dd.idb == 1) {
+            dd.crn(r, to) = (dd.okc(r, 2) != 0 && dd.crn(r, c) > 0.0) ? dd.crn(r, k) / dd.crn(r, c) : 0.0;
+        } else {
+            dd.crn(r, to) = dd.crn(r, k);
+        }
+    }
+}
+
+}  // namespace
+
+void eps_prep1(int w, std::ostream& out) {
+    const int h = w / 2;
+    static std::vector<double> rcs_index(detdata::max_rings);
+
+    // RCS run into slot 1; spread and its scaled form in slots 2 and 3.
+    detrend();
+    const int rows = std::clamp(dd.cyr(1), 0, max_rows);
+    for (int r = 1; r <= rows; ++r) {
+        dd.crn(r, 2) = dd.xcsd(r, 12);
+        dd.okc(r, 2) = dd.num(r, 1) > 3 ? 1 : 0;
+    }
+    scaled_spread(2, 1, 3, rows);
+    const int nring = rings_in_store();
+    std::copy(dd.dx.data(), dd.dx.data() + nring, rcs_index.begin());
+
+    // Spline run of w years into slot 4; spreads in slots 5 and 6.
+    dd.cf = 4;
+    dd.idt = w;
+    detrend();
+    dd.cf = 1;
+    for (int r = 1; r <= rows; ++r) dd.crn(r, 5) = dd.xcsd(r, 12);
+    scaled_spread(5, 4, 6, rows);
+
+    // Rows of the running statistics, counted in slot 1's rows.
+    for (int r = 1; r <= rows; ++r) {
+        dd.num(r, 8) = 0;
+        dd.num(r, 11) = 0;
+    }
+    int first = 0, last = 0;
+    for (int r = 1; r <= rows; ++r) {
+        if (dd.okc(r, 2) == 0) continue;
+        if (first == 0) first = r;
+        last = r;
+    }
+    if (first == 0) {
+        // No year with four or more series: no running statistics.
+        dd.cfy(2) = 1;
+        dd.cly(2) = 0;
+    } else {
+        dd.cfy(2) = first + h;
+        dd.cly(2) = last - (w + 1) / 2 + 1;
+    }
+    dd.cyr(2) = dd.cly(2) - dd.cfy(2) + 1;
+    const int y0 = dd.cfy(1) - 1;  // year of row r is y0 + r
+
+    rcs::write_record(out, "(A20)", dd.wnam(61));
+    rcs::write_record(out, "(A)", dd.cnam(61).trim());
+    rcs::write_line(out, "");
+    rcs::write_record(out, "('Chronology',2I5,'  >4 Range',2I5,'RBar Range  fy ',2I5)", dd.cfy(1), dd.cly(1),
+                      y0 + first, y0 + last, y0 + dd.cfy(2), y0 + dd.cly(2));
+    rcs::write_line(out, "Scnt    = Count for Rbar of Spline");
+    rcs::write_line(out, "Rcnt    = Count for Rbar of RCS");
+    rcs::write_record(out, "('sp RBar = Rbar of',I4,'-year Spline')", w);
+    rcs::write_line(out, "RC RBar = Rbar of RCS");
+    rcs::write_record(out, "('sp EPS  = EPS for',I4,'-year Spline')", w);
+    rcs::write_line(out, "RC EPS  = EPS for RCS");
+    rcs::write_line(out, "efEPS   = Effective EPS for RCS");
+    rcs::write_line(out, "aefEPS  = Adjusted effective EPS for RCS");
+    rcs::write_line(out, "");
+    rcs::write_record(out, "(2A34)", "  Year Count  Scnt  Rcnt sp RBar R", "C RBar sp EPS RC EPS  efECS aefEPS");
+
+    // Series in order of their first year, so each window looks only at series that
+    // may cover it.
+    const int n = series_count();
+    std::vector<int> by_first(static_cast<std::size_t>(n));
+    std::iota(by_first.begin(), by_first.end(), 1);
+    std::stable_sort(by_first.begin(), by_first.end(), [](int a, int b) { return dd.fy(a) < dd.fy(b); });
+    std::vector<int> cover;
+    std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
+    const double* dx = dd.dx.data();
+    const int* ok = dd.xok.data();
+
+    const int r_lo = std::max(dd.cfy(2), 1);
+    const int r_hi = std::min(dd.cly(2), rows);
+    for (int r = r_lo; r <= r_hi; ++r) {
+        if (dd.okc(r, 2) == 0) continue;
+        const int y1 = y0 + r - h + 1;
+        const int y2 = y1 + w - 1;
+        cover.clear();
+        for (int i : by_first) {
+            if (dd.fy(i) > y1) break;
+            if (dd.ly(i) >= y2) cover.push_back(i);
+        }
+        std::sort(cover.begin(), cover.end());
+
+        double ssum = 0.0, rsum = 0.0;
+        int scnt = 0, rcnt = 0;
+        for (std::size_t ia = 0; ia < cover.size(); ++ia) {
+            const int a = cover[ia];
+            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
+            for (std::size_t ib = ia + 1; ib < cover.size(); ++ib) {
+                const int b = cover[ib];
+                const int pb = dd.ad(b) + y1 - dd.fy(b) - 1;
+                for (int t = 0; t < w; ++t) flags[static_cast<std::size_t>(t)] = (ok[pa + t] != 0 && ok[pb + t] != 0) ? 1 : 0;
+                double rho = 0.0;
+                int flag = 0;
+                covmiss(dx + pa, dx + pb, flags.data(), w, rho, flag);
+                if (flag == 0) continue;
+                ssum += rho;
+                ++scnt;
+                covmiss(rcs_index.data() + pa, rcs_index.data() + pb, flags.data(), w, rho, flag);
+                if (flag == 0) continue;
+                rsum += rho;
+                ++rcnt;
+            }
+        }
+
+        // Window means of the spreads.
+        double s5 = 0.0, s2 = 0.0, s6 = 0.0, s3 = 0.0;
+        int nw = 0;
+        for (int k = r - h; k <= r - h + w - 1; ++k) {
+            if (k < 1 || k > rows) continue;
+            nw += dd.okc(k, 2) != 0 ? 1 : 0;
+            s5 += dd.crn(k, 5);
+            s2 += dd.crn(k, 2);
+            s6 += dd.crn(k, 6);
+            s3 += dd.crn(k, 3);
+        }
+        const double dw = nw > 0 ? nw : 1.0;
+        dd.crn(r, 9) = s5 / dw;
+        dd.crn(r, 12) = s2 / dw;
+        dd.crn(r, 10) = s6 / dw;
+        dd.crn(r, 13) = s3 / dw;
+        dd.crn(r, 14) = spread_ratio(dd.crn(r, 12), dd.crn(r, 9));
+        dd.crn(r, 15) = spread_ratio(dd.crn(r, 13), dd.crn(r, 10));
+
+        dd.num(r, 8) = scnt;
+        dd.crn(r, 8) = scnt > 0 ? ssum / scnt : 0.0;
+        dd.num(r, 11) = rcnt;
+        dd.crn(r, 11) = rcnt > 0 ? rsum / rcnt : 0.0;
+
+        const double nser = dd.num(r, 1);
+        dd.crn(r, 16) = dd.crn(r, 8) > 0.01 ? eps_of(nser, dd.crn(r, 8)) : 0.0;
+        if (dd.crn(r, 11) > 0.01) {
+            const double rho = dd.crn(r, 11);
+            dd.crn(r, 17) = eps_of(nser, rho);
+            dd.crn(r, 18) = eps_of(nser / (dd.crn(r, 14) * dd.crn(r, 14)), rho);
+            dd.crn(r, 19) = eps_of(nser / (dd.crn(r, 15) * dd.crn(r, 15)), rho);
+        } else {
+            dd.crn(r, 17) = dd.crn(r, 18) = dd.crn(r, 19) = 0.0;
+        }
+        rcs::write_record(out, "(4I6,2F8.2,4F7.2)", y0 + r, dd.num(r, 1), dd.num(r, 8), dd.num(r, 11), dd.crn(r, 8),
+                          dd.crn(r, 11), dd.crn(r, 16), dd.crn(r, 17), dd.crn(r, 18), dd.crn(r, 19));
+    }
+
+    rcs::write_line(out, " ");
+    rcs::write_line(out, "CRN    = RCS chronology indices");
+    rcs::write_line(out, "Rdev   = RCS standard deviation");
+    rcs::write_line(out, "ScRdev = RCS scaled standard deviation");
+    rcs::write_line(out, "SCRN   = Spline chronology indices");
+    rcs::write_line(out, "Sdev   = Spline standard deviation");
+    rcs::write_line(out, "ScSdev = Spline scaled standard deviation");
+    rcs::write_line(out, "Year Count     CRN    Rdev  ScRdev    SCRN    SDev  ScSdev");
+    for (int r = 1; r <= rows; ++r)
+        rcs::write_record(out, "(2I5,6F8.4)", y0 + r, dd.num(r, 1), dd.crn(r, 1), dd.crn(r, 2), dd.crn(r, 3),
+                          dd.crn(r, 4), dd.crn(r, 5), dd.crn(r, 6));
+
+    for (int r = 1; r <= rows; ++r) dd.okc(r, 8) = (dd.num(r, 8) > 0 && dd.num(r, 11) > 0) ? 1 : 0;
+}
+
+}  // namespace stand

@@ -1,0 +1,243 @@
+#include "engine/individual_detrend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "engine/chronology_means.h"
+#include "engine/detdata.h"
+#include "engine/growth_curves.h"
+#include "engine/rcs_chronology.h"
+#include "engine/rcs_indices.h"
+#include "engine/series_order.h"
+#include "engine/splines.h"
+#include "support/records.h"
+
+namespace stand {
+
+using detdata::dd;
+using detdata::max_rows;
+using detdata::max_series;
+
+namespace {
+
+constexpr double eps = 1e-9;
+constexpr int spline_66 = -66;  // the 66% spline of series whose method keeps changing
+constexpr int max_passes = 40;
+
+// One series' values to fit, its fitted curve and flags.
+struct Fit {
+    int n;
+    const double* y;
+    double* c;
+    const int* ok;
+};
+
+void fill(const Fit& f, double v) { std::fill(f.c, f.c + f.n, v); }
+
+void mean_line(const Fit& f) {
+    double s = 0.0;
+    for (int t = 0; t < f.n; ++t) s += f.y[t];
+    fill(f, s / f.n);
+}
+
+// Negative exponential accepted (an undefined parameter fails).
+bool exponential(const Fit& f) {
+    double par[curvet_par_size] = {};
+    curvet(f.n, f.y, f.c, par);
+    return par[1] > eps && par[4] >= eps;
+}
+
+// Straight line; accepted when both ends are at least eps and, with a slope limit,
+// the slope is below it (at most it when `or_equal`).
+bool line(const Fit& f, bool limit_slope, bool or_equal) {
+    double slope = 0.0, intercept = 0.0, cross = 0.0;
+    trend(f.n, f.y, f.c, slope, intercept, cross);
+    const bool ends = f.c[0] >= eps && f.c[f.n - 1] >= eps;
+    if (!limit_slope) return ends;
+    const bool falls = or_equal ? slope <= eps : slope < eps;
+    return falls && ends;
+}
+
+// Fits series i by its method `jdt`, which the fallbacks change.
+void fit_series(int i) {
+    const int n = dd.yr(i);
+    if (n < 1) return;
+    const int p = dd.ad(i);
+    const Fit f{n, &dd.fx(p), &dd.cx(p), &dd.xok(p)};
+    int& m = dd.jdt(i);
+    switch (m) {
+    case 0:
+        fill(f, 1.0);
+        break;
+    case 1:
+        if (!exponential(f)) m = line(f, false, false) ? 3 : 5;
+        break;
+    case 2:
+        if (!exponential(f)) m = line(f, true, true) ? 4 : 5;
+        break;
+    case 3:
+        if (!line(f, false, false)) m = 5;
+        break;
+    case 4:
+        if (!line(f, true, false)) m = 5;
+        break;
+    case 5:
+        break;
+    case 6: {
+        double par[3] = {};
+        const int t0 = dd.poo == 2 ? 1 : dd.fy(i) - dd.pth(i);
+        hughdi(f.y, n, f.c, par, f.ok, t0);
+        if (!(par[1] > eps)) {
+            if (exponential(f)) {
+                m = 2;
+            } else {
+                m = line(f, true, true) ? 4 : 5;
+            }
+        }
+        break;
+    }
+    case 7: {
+        double a = 0.0, b = 0.0;
+        gexp(f.y, n, f.c, a, b, f.ok);
+        if (!(b > eps)) m = line(f, true, false) ? 3 : 5;
+        break;
+    }
+    default:
+        if (m >= 9) {
+            splinet(n, f.y, m, f.c);
+        } else if (m <= -10) {
+            const double per = std::trunc(n * (-static_cast<double>(m)) / 100.0);
+            splinet(n, f.y, static_cast<int>(std::clamp(per, 1.0, 1e9)), f.c);
+        }
+        break;  // 8 and -9 .. -1: the curve keeps its previous values
+    }
+    if (m == 5) mean_line(f);
+    for (int t = 0; t < n; ++t)
+        if (std::isnan(f.c[t]) || f.c[t] < 0.02) f.c[t] = 0.02;
+}
+
+}  // namespace
+
+void det_sf_cur() {
+    const int n = series_count();
+    for (int i = 1; i <= n; ++i) fit_series(i);
+    tree_ind();
+    if (dd.krb == 2) {
+        robust_mean(dd.dx.data());
+    } else {
+        arith_mean(dd.dx.data());
+    }
+}
+
+void cur_detrend() {
+    std::ofstream journal;
+    if (dd.journal != 0) open_journal(journal);
+
+    det_crnfy();
+    const int n = series_count();
+    for (int i = 1; i <= n; ++i) {
+        dd.trr(i) = 1;
+        dd.trm(i) = 1;
+    }
+    tree_sort();
+
+    const int nr = std::clamp(dd.xyr, 0, max_rows);
+    // Kept between calls, rebuilt here: qualifying rows, previous chronology,
+    // per-row stiffness, change and its smooth, methods of the previous pass.
+    static std::vector<char> q(max_rows + 1);
+    static std::vector<double> prev(max_rows + 1), change(max_rows + 1), smooth(max_rows + 1);
+    static std::vector<int> stiff(max_rows + 1);
+    static std::vector<int> last_methods(max_series + 1);
+    int nq = 0;
+    for (int r = 1; r <= nr; ++r) {
+        q[static_cast<std::size_t>(r)] = dd.xnum(r, 12) > 1 ? 1 : 0;
+        nq += q[static_cast<std::size_t>(r)];
+        prev[static_cast<std::size_t>(r)] = 1.0;
+    }
+
+    // Stiffness of the change spline per row: the mean length of the series there.
+    std::fill(stiff.begin(), stiff.end(), 0);
+    int shortest = std::numeric_limits<int>::max();
+    for (int i = 1; i <= n; ++i) {
+        shortest = std::min(shortest, dd.yr(i));
+        const long r1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
+        for (long r = std::max(r1, 1L); r < r1 + dd.yr(i) && r <= max_rows; ++r) stiff[static_cast<std::size_t>(r)] += dd.yr(i);
+    }
+    for (int r = 1; r <= max_rows; ++r) {
+        const int cnt = dd.xnum(r, 12);
+        stiff[static_cast<std::size_t>(r)] = cnt > 0 ? stiff[static_cast<std::size_t>(r)] / cnt : std::max(shortest, 1);
+    }
+
+    // Pass limit; at least the first pass runs, so every series is fitted.
+    const int maxit = dd.sfo <= 1 ? 0 : std::clamp(dd.sfono, 0, max_passes);
+    for (int i = 1; i <= max_series; ++i) dd.jdt(i) = dd.idt;
+
+    const double* crn = dd.xcrn.col(12);
+    for (int k = 0;; ++k) {
+        det_sf_cur();
+        if (k > 4) {
+            bool switched = false;
+            for (int i = 1; i <= n; ++i) {
+                if (dd.jdt(i) != last_methods[static_cast<std::size_t>(i)]) {
+                    dd.jdt(i) = spline_66;
+                    switched = true;
+                }
+            }
+            if (switched) det_sf_cur();
+        }
+        for (int i = 1; i <= n; ++i) last_methods[static_cast<std::size_t>(i)] = dd.jdt(i);
+
+        // High-frequency part of the change of the chronology.
+        for (int r = 1; r <= nr; ++r) change[static_cast<std::size_t>(r)] = crn[r - 1] - prev[static_cast<std::size_t>(r)];
+        if (nr > 0) splinec(nr, &change[1], &stiff[1], &smooth[1]);
+        double hsum = 0.0;
+        for (int r = 1; r <= nr; ++r)
+            if (q[static_cast<std::size_t>(r)] != 0)
+                hsum += std::fabs(change[static_cast<std::size_t>(r)] - smooth[static_cast<std::size_t>(r)]);
+        const double diff = nq > 0 ? hsum / nq : std::numeric_limits<double>::quiet_NaN();
+        if (dd.journal != 0) rcs::write_record(journal, "('Det=',I3,' Iter',I3,' Diff',F10.5)", dd.idt, k, diff);
+        if (diff < 0.0001) break;
+        for (int r = 1; r <= nr; ++r) prev[static_cast<std::size_t>(r)] = crn[r - 1];
+        if (k >= maxit) break;
+
+        // Signal-free values, rescaled per series to the sum of its measurements.
+        const double* tx = dd.tx.data();
+        double* fx = dd.fx.data();
+        for (int i = 1; i <= n; ++i) {
+            const long r1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
+            const int p1 = dd.ad(i);
+            double st = 0.0, sf = 0.0;
+            int used = 0;
+            for (int t = 0; t < dd.yr(i); ++t) {
+                const long r = r1 + t;
+                const int l = p1 + t;
+                const bool row_ok = r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0;
+                fx[l - 1] = (row_ok && crn[r - 1] >= 0.01) ? tx[l - 1] / crn[r - 1] : tx[l - 1];
+                if (row_ok) {
+                    st += tx[l - 1];
+                    sf += fx[l - 1];
+                    ++used;
+                }
+            }
+            if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) continue;
+            const double scale = st / sf;
+            for (int t = 0; t < dd.yr(i); ++t) {
+                const long r = r1 + t;
+                if (r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0) fx[p1 + t - 1] *= scale;
+            }
+        }
+        for (int i = 1; i <= max_series; ++i)
+            if (dd.jdt(i) != spline_66) dd.jdt(i) = dd.idt;
+    }
+
+    if (dd.journal != 0) {
+        rcs::write_line(journal, "");
+        for (int i = 1; i <= n; ++i) rcs::write_record(journal, "(A8,I5)", dd.nam(i).view().substr(0, 8), dd.jdt(i));
+        rcs::write_line(journal, "");
+    }
+}
+
+}  // namespace stand
