@@ -114,6 +114,10 @@ struct RowValues {
         start[static_cast<std::size_t>(r1)] = 0;
         for (int r = r1 + 1; r <= r2 + 1; ++r)
             start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r - 1)];
+        // Series that share ring positions (a damaged table) can gather more values
+        // than there are rings: room for all of them rather than a write past the end.
+        const auto total = static_cast<std::size_t>(start[static_cast<std::size_t>(r2 + 1)]);
+        if (total > vals.size()) vals.resize(total);
         std::copy(start.begin() + r1, start.begin() + r2 + 1, next.begin() + r1);
         for (int i = 1; i <= ns; ++i) {
             if (group != 0 && dd.trm(i) != group) continue;

@@ -453,6 +453,28 @@ TEST_F(ChronologyMeansTest, RobustMeansWriteOnlyEachGroupsRows) {
     for (int r = 1; r <= dd.xyr; ++r) EXPECT_EQ(dd.xcrn(r, 12), -7.0);
 }
 
+TEST_F(ChronologyMeansTest, RobustMeanOfSeriesSharingRingPositionsStaysInBounds) {
+    // A damaged series table: 300 series of 6000 rings all starting at ring 1, so
+    // the rows gather 1.8 million values, more than there are rings. Each row then
+    // holds 300 copies of one value: its biweight mean is that value, se 0.
+    std::vector<Series> set(1);
+    set[0].fy = 1000;
+    for (int k = 0; k < 6000; ++k) set[0].v.push_back(0.5 + 0.0001 * k);
+    load(set);
+    dd.nc = 300;
+    for (int i = 1; i <= dd.nc; ++i) {
+        dd.fy(i) = 1000;
+        dd.yr(i) = 6000;
+        dd.ly(i) = 6999;
+        dd.ad(i) = 1;
+    }
+    stand::robust_mean(dd.dx.data());
+    for (int r : {1, 2, 3000, 6000}) {
+        EXPECT_DOUBLE_EQ(dd.xcrn(r, 12), 0.5 + 0.0001 * (r - 1)) << r;
+        EXPECT_EQ(dd.xcsd(r, 12), 0.0) << r;
+    }
+}
+
 // ---- Median and sort -----------------------------------------------------------
 
 TEST_F(ChronologyMeansTest, MfsGivesMedianAndLeavesArraySorted) {

@@ -154,6 +154,76 @@ TEST_F(NormalDeviatesTest, QuicksortSmallCasesAndItsTieOrder) {
     }
 }
 
+// The index sort written out from its steps: R moves before every partition
+// (whichever path leads to it), pivot and end exchanges, the two scans, the larger
+// part stacked, insertion for short segments not starting at position 1.
+std::vector<int> quicksort_reference(const std::vector<double>& a) {
+    const int n = static_cast<int>(a.size());
+    std::vector<int> idx(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) idx[static_cast<std::size_t>(k)] = k;
+    auto v = [&](int pos) { return a[static_cast<std::size_t>(idx[static_cast<std::size_t>(pos)] - 1)]; };
+    auto ex = [&](int p, int q) { std::swap(idx[static_cast<std::size_t>(p)], idx[static_cast<std::size_t>(q)]); };
+    std::vector<std::pair<int, int>> stack;
+    double r = 0.375;
+    int i = 1, j = n;
+    bool have = n > 1;
+    while (have) {
+        const bool partition = j - i >= 11 || (i == 1 && j - i >= 1);
+        if (partition) {
+            if (r <= 0.5898437)
+                r += 0.0390625;
+            else
+                r -= 0.21875;
+            const int ij = i + static_cast<int>((j - i) * r);
+            if (v(i) > v(ij)) ex(i, ij);
+            if (v(j) < v(ij)) {
+                ex(j, ij);
+                if (v(i) > v(ij)) ex(i, ij);
+            }
+            const double p = v(ij);
+            int k = i, l = j;
+            while (true) {
+                --l;
+                while (v(l) > p) --l;
+                ++k;
+                while (v(k) < p) ++k;
+                if (k > l) break;
+                ex(k, l);
+            }
+            if (l - i > j - k) {
+                stack.emplace_back(i, l);
+                i = k;
+            } else {
+                stack.emplace_back(k, j);
+                j = l;
+            }
+            continue;
+        }
+        for (int q = i + 1; q <= j; ++q)
+            for (int t = q; t > 1 && v(t - 1) > v(t); --t) ex(t - 1, t);
+        if (stack.empty()) break;
+        i = stack.back().first;
+        j = stack.back().second;
+        stack.pop_back();
+    }
+    return std::vector<int>(idx.begin() + 1, idx.end());
+}
+
+TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsSteps) {
+    // Heavy ties, so the order among equal values (which the figures show) depends
+    // on every pivot choice.
+    TestRandom rnd;
+    for (int n : {13, 40, 97, 600, 5000}) {
+        for (int levels : {2, 3, 7}) {
+            std::vector<double> a(static_cast<std::size_t>(n));
+            for (double& x : a) x = std::floor(rnd.uniform() * levels);
+            std::vector<int> idx(static_cast<std::size_t>(n), 0);
+            stand::quicksort(n, a.data(), idx.data());
+            EXPECT_EQ(idx, quicksort_reference(a)) << "n " << n << " levels " << levels;
+        }
+    }
+}
+
 TEST_F(NormalDeviatesTest, QuicksortOrdersLikeStdSort) {
     TestRandom rnd;
     for (int n : {0, 1, 2, 5, 11, 12, 13, 40, 1000, 100000}) {
