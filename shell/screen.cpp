@@ -59,7 +59,9 @@ void check(const char* operation) {
 void next_line(std::ifstream& in, std::string& line) { detdata::dd.ios = rcs::read_line(in, line); }
 
 // Panel of a help block: the title, then its text lines. Lines are drawn only while
-// they stay on the page; reading stops at the end of the file.
+// they stay on the page (at most five), so a huge line count neither draws below the
+// page nor reads on without end; reading stops at the end of the file, showing the
+// lines read so far.
 void show_block(std::ifstream& in, const rcs::Text<80>& title, int count) {
     constexpr int page_bottom = 2100;
     constexpr int line_height = 20;

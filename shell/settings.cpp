@@ -164,6 +164,7 @@ void disp_init() {
     dd.lco = 0;
 }
 
+// The messages carry the list name as the store holds it, all 100 characters.
 void read_list() {
     auto& dd = detdata::dd;
     const std::string list(dd.lnam.trim());
@@ -178,7 +179,7 @@ void read_list() {
         if (stand::io_err("Read", list)) rcs::stop_program();
         const std::string_view name = dd.cnam(i).trim();
         if (name.size() <= 2) {
-            stand::out_err("No" + rcs::format_record("(I4)", i) + " filename too short " + list);
+            stand::out_err("No" + rcs::format_record("(I4)", i) + " filename too short " + std::string(dd.lnam.view()));
             rcs::stop_program();
         }
         const std::size_t slash = name.find_last_of("/\\");
@@ -187,7 +188,7 @@ void read_list() {
     }
     in.close();
     if (count == 0) {
-        stand::out_err("No data files in " + list);
+        stand::out_err("No data files in " + std::string(dd.lnam.view()));
         return;
     }
     dd.nfil = count;

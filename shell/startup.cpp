@@ -60,6 +60,8 @@ void read_size(std::ifstream& in, int& value, const char* what) {
     if (dd.ios != rcs::ios_ok) fail_status(what);
 }
 
+// Closes the kit at the end of the run. A stop before start-up opened the window
+// leaves nothing to close, and the console then holds only the failure line.
 void close_kit() {
     if (!kit_open) return;
     kit_open = false;

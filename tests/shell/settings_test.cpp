@@ -48,6 +48,9 @@ std::vector<std::string> settings_file(const std::vector<int>& codes) {
     return l;
 }
 
+// The list name as the messages show it: the store's 100-character text.
+const std::string list100 = "list.txt" + std::string(92, ' ');
+
 std::vector<int> sample_codes() {
     std::vector<int> c;
     for (int k = 0; k < 23; ++k) c.push_back(k + 1);  // distinct values 1..23
@@ -266,7 +269,7 @@ TEST_F(SettingsTest, DataFileList) {
     click(10, 10);  // the blank fourth line is too short
     EXPECT_THROW(shell::read_list(), rcs::ProgramStop);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(drawn("No   4 filename too short list.txt - hit key to continue"));
+    EXPECT_TRUE(drawn("No   4 filename too short " + list100 + " - hit key to continue"));
 
     plotkit::headless::clear_display_list();
     write_file("list.txt", {"../data/one.raw", "c:\\data\\two.rwl", "plainname"});
@@ -288,7 +291,7 @@ TEST_F(SettingsTest, DataFileList) {
     click(10, 10);
     shell::read_list();
     EXPECT_EQ(dd.nfil, 7);
-    EXPECT_TRUE(drawn("No data files in list.txt - hit key to continue"));
+    EXPECT_TRUE(drawn("No data files in " + list100 + " - hit key to continue"));
 }
 
 TEST_F(SettingsTest, ThirdNameTooShort) {
@@ -296,7 +299,7 @@ TEST_F(SettingsTest, ThirdNameTooShort) {
     write_file("list.txt", {"first.raw", "second.raw", "ab"});
     click(10, 10);
     EXPECT_THROW(shell::read_list(), rcs::ProgramStop);
-    EXPECT_TRUE(drawn("No   3 filename too short list.txt - hit key to continue"));
+    EXPECT_TRUE(drawn("No   3 filename too short " + list100 + " - hit key to continue"));
 }
 
 }  // namespace
