@@ -1,7 +1,9 @@
 // The settings file reader, the data-file list and the figure defaults.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,68 @@ TEST_F(SettingsTest, SharedSettingsFileHoldsTheFigureDefaults) {
     EXPECT_EQ(dd.cdsp, 30);
     EXPECT_EQ(dd.journal, 0);
     for (int k = 1; k <= 102; ++k) EXPECT_FALSE(dd.lins(k).label.blank()) << k;
+}
+
+// The shipped file is laid out as the library's settings writer lays it out (records
+// 1 to 27 with their labels and texts; trailing blanks aside), with the figure
+// defaults as its codes.
+TEST_F(SettingsTest, SharedSettingsFileIsInTheWritersLayout) {
+    std::ifstream in(fs::path(RCS_SOURCE_DIR) / "share" / "RCSdefault.fil", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 129u);
+    const auto coded = [](int v, const char* label, const char* name) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%3d  %-14s (%s)", v, label, name);
+        return std::string(buf);
+    };
+    const auto number = [](int v, const char* text) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%3d%s", v, text);
+        return std::string(buf);
+    };
+    const std::vector<std::string> expected = {
+        "DEFAULT PARAMETER VALUES FOR RCS PROGRAM",
+        "1280 = Screen width",
+        " 905 = Screen height",
+        coded(-2, "RCS method", "IDT"),
+        coded(1, "No Transform", "ITN"),
+        coded(1, "Age Dep Smo", "RDT"),
+        coded(1, "Ratios", "IND"),
+        coded(1, "Arith Mean", "KRB"),
+        coded(1, "Var.Stab Off", "ISB"),
+        coded(2, "Sig Free On", "SFO"),
+        coded(1, "PO on", "POO"),
+        coded(1, "Single RCS", "SRC"),
+        coded(1, "Age RCS", "TRC"),
+        coded(1, "No Adjust", "GTR"),
+        coded(4, "Growth Rate", "TST"),
+        coded(1, "Mean trees", "BFC"),
+        coded(1, "Ratios CRN", "IDB"),
+        coded(1, "STD Chron", "JRB"),
+        number(1, "  Number of RCS curves (SRCNO)"),
+        number(10, "  Max SF iterations    (SFONO)"),
+        number(60, "  Spline Stiffness     (RDTNO)"),
+        number(0, "  Ignore 1st n rings   (IGNOR)"),
+        coded(1, "Tucson Data", "RFT"),
+        coded(1, "Tucson CRN", "CFT"),
+        number(30, "  Display Spline Length"),
+        number(0, "  RBar for EPS segment length"),
+        "PLOTTING OPTIONS",
+    };
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(rcs::trim(lines[k]), expected[k]) << "record " << k + 1;
+    // Plot-line records: (L2,3I3,2X,A30), flag letter in column 2, columns 12-13 blank.
+    for (std::size_t k = 27; k < lines.size(); ++k) {
+        const std::string& l = lines[k];
+        SCOPED_TRACE(k + 1);
+        ASSERT_GE(l.size(), 14u);
+        EXPECT_LE(l.size(), 43u);
+        EXPECT_EQ(l[0], ' ');
+        EXPECT_TRUE(l[1] == 'T' || l[1] == 'F');
+        EXPECT_EQ(l.substr(11, 2), "  ");
+        for (std::size_t c = 2; c < 11; ++c) EXPECT_TRUE(l[c] == ' ' || l[c] == '-' || std::isdigit(static_cast<unsigned char>(l[c])));
+    }
 }
 
 TEST_F(SettingsTest, DetDefaultOverIdt) {
