@@ -64,6 +64,7 @@ double predicted(const double* phi, const double* w, int p, int at) {
 void memcof(const double* x, const int* ok, int n, int m, double* coef) {
     static std::vector<double> f;
     static std::vector<double> b;
+    // The record holds orders 0..10 only.
     int order = m - 1;
     if (order < 0) order = 0;
     if (order > ar_max_order) order = ar_max_order;

@@ -54,6 +54,8 @@ bool exp_trial(int n, const double* y, double sum_y, double trial, double* e, Ex
     return true;
 }
 
+// Failure values: fit(1) = b = -999. The rest of the fit is set to 0 rather than
+// left holding the search's scratch values; fit gets nothing for n < 1.
 void curvet_fail(int n, double* fit, double* par) {
     for (int i = 1; i < n; ++i) fit[i] = 0.0;
     if (n >= 1) fit[0] = curvet_failed;

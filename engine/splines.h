@@ -11,7 +11,9 @@ namespace stand {
 
 // Smooths y(1..n) into out(1..n) with a period per interior point: s[j - 1]
 // (entry j, j = 1..n-2) is the period of point j + 1; entries n-1 and n are not
-// read. n <= 2 copies y; n <= 0 writes nothing. Linear in n.
+// read. n <= 2 copies y; n <= 0 writes nothing. Linear in n. A negative period
+// acts as its absolute value; a period of 0 makes every value NaN, which callers
+// must avoid or test for.
 void splinec(int n, const double* y, const int* s, double* out);
 
 // The same with one period for every point.

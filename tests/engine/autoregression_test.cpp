@@ -177,6 +177,129 @@ TEST(Commie, Ar1PersistenceAddedBack) {
     EXPECT_NEAR(v[4], w5 + m, 1e-15);
 }
 
+// The Burg recursion with missing values step by step as written: mean of the
+// flagged values off the flagged values only, sums over all positions, error
+// updates only where both neighbours are flagged (1-based vectors, entry 0 unused).
+Vd burg_with_gaps_reference(const Vd& x, const Vi& ok, int order) {
+    const int n = static_cast<int>(x.size());
+    double sum = 0;
+    int cnt = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (ok[ix(j - 1)] != 0) {
+            sum += x[ix(j - 1)];
+            ++cnt;
+        }
+    }
+    const double mean = sum / cnt;
+    Vd v(ix(n + 1));
+    for (int j = 1; j <= n; ++j) v[ix(j)] = ok[ix(j - 1)] != 0 ? x[ix(j - 1)] - mean : x[ix(j - 1)];
+    Vd f(ix(n + 1)), b(ix(n + 1));
+    for (int j = 1; j <= n - 1; ++j) {
+        f[ix(j)] = v[ix(j)];
+        b[ix(j)] = v[ix(j + 1)];
+    }
+    std::vector<Vd> phi(ix(order + 1), Vd(ix(order + 1), 0.0));
+    for (int k = 1; k <= order; ++k) {
+        double num = 0, den = 0;
+        for (int j = 1; j <= n - k; ++j) {
+            num += f[ix(j)] * b[ix(j)];
+            den += f[ix(j)] * f[ix(j)] + b[ix(j)] * b[ix(j)];
+        }
+        phi[ix(k)][ix(k)] = 2 * num / den;
+        for (int d = 1; d <= k - 1; ++d) phi[ix(k)][ix(d)] = phi[ix(k - 1)][ix(d)] - phi[ix(k)][ix(k)] * phi[ix(k - 1)][ix(k - d)];
+        for (int j = 1; j <= n - k - 1; ++j) {
+            if (ok[ix(j - 1)] == 0 || ok[ix(j)] == 0) continue;
+            f[ix(j)] = f[ix(j)] - phi[ix(k)][ix(k)] * b[ix(j)];
+            b[ix(j)] = b[ix(j + 1)] - phi[ix(k)][ix(k)] * f[ix(j + 1)];
+        }
+    }
+    return Vd(phi[ix(order)].begin() + 1, phi[ix(order)].end());
+}
+
+// Prewhitening (add_back false) or persistence added back (true) as written, with
+// a work array of p + n places.
+Vd filter_reference(const Vd& x, const Vi& ok, const Vd& phi, bool add_back) {
+    const int n = static_cast<int>(x.size());
+    const int p = static_cast<int>(phi.size());
+    double sum = 0;
+    int cnt = 0;
+    for (int j = 0; j < n; ++j) {
+        if (ok[ix(j)] != 0) {
+            sum += x[ix(j)];
+            ++cnt;
+        }
+    }
+    const double mean = sum / cnt;
+    Vd w(ix(p + n + 1), 0.0);
+    for (int j = 1; j <= n; ++j) w[ix(p + j)] = ok[ix(j - 1)] != 0 ? x[ix(j - 1)] - mean : 0.0;
+    for (int c = p; c >= 1; --c) {
+        double s = 0;
+        for (int i = 1; i <= p; ++i) s += phi[ix(i - 1)] * w[ix(c + i)];
+        w[ix(c)] = s;
+    }
+    Vd out(ix(n));
+    if (!add_back) {
+        for (int j = 1; j <= n; ++j) {
+            double s = 0;
+            for (int i = 1; i <= p; ++i) s += phi[ix(i - 1)] * w[ix(p + j - i)];
+            out[ix(j - 1)] = ok[ix(j - 1)] != 0 ? w[ix(p + j)] - s + mean : 1.0;
+        }
+    } else {
+        for (int j = 1; j <= n; ++j) {
+            if (ok[ix(j - 1)] == 0) {
+                out[ix(j - 1)] = 1.0;
+                continue;
+            }
+            double s = 0;
+            for (int i = 1; i <= p; ++i) s += phi[ix(i - 1)] * w[ix(p + j - i)];
+            w[ix(p + j)] += s;
+            out[ix(j - 1)] = w[ix(p + j)] + mean;
+        }
+    }
+    return out;
+}
+
+TEST(Memcof, MissingValuesFollowTheStepsAsWritten) {
+    TestRandom rnd;
+    for (int order : {1, 2, 4, 10}) {
+        Vd x = ar_series(rnd, 150, {0.5, 0.25}, 1.0, 0.2);
+        Vi ok(x.size(), 1);
+        for (std::size_t t = 0; t < x.size(); ++t) {
+            if (rnd.uniform() < 0.12) {
+                ok[t] = 0;
+                x[t] = 3.0;  // an unflagged value keeps its value in the sums
+            }
+        }
+        ok[0] = 0;
+        ok[1] = 0;
+        double coef[12];
+        stand::memcof(x.data(), ok.data(), 150, order + 1, coef);
+        const Vd want = burg_with_gaps_reference(x, ok, order);
+        for (int d = 0; d < order; ++d) EXPECT_NEAR(coef[d], want[ix(d)], 1e-12) << order << " " << d;
+        EXPECT_EQ(coef[11], order);
+    }
+}
+
+TEST(Albino, HigherOrderFiltersWithGapsFollowTheStepsAsWritten) {
+    TestRandom rnd;
+    const Vd phi = {0.45, -0.2, 0.3};
+    double coef[12] = {};
+    for (int d = 0; d < 3; ++d) coef[d] = phi[ix(d)];
+    coef[11] = 3.0;
+    const Vd x = ar_series(rnd, 60, phi, 1.0, 0.2);
+    Vi ok(x.size(), 1);
+    ok[1] = ok[17] = ok[18] = ok[59] = 0;
+    Vd white = x, red = x;
+    stand::albino(white.data(), ok.data(), 60, coef);
+    stand::commie(red.data(), ok.data(), 60, coef);
+    const Vd want_white = filter_reference(x, ok, phi, false);
+    const Vd want_red = filter_reference(x, ok, phi, true);
+    for (std::size_t t = 0; t < x.size(); ++t) {
+        EXPECT_NEAR(white[t], want_white[t], 1e-13) << t;
+        EXPECT_NEAR(red[t], want_red[t], 1e-13) << t;
+    }
+}
+
 TEST(Albino, SeriesShorterThanTheOrderStaysFinite) {
     double coef[12] = {0.3, 0.2, 0.1, 0.1, 0.05, 0, 0, 0, 0, 0, 0, 5.0};
     Vd v = {1.0, 1.4, 0.9};

@@ -178,6 +178,19 @@ TEST(Splinec, GainIsOneHalfAtThePeriod) {
     }
 }
 
+TEST(Splinec, NegativePeriodActsAsItsAbsoluteValueAndZeroIsUndefined) {
+    TestRandom rnd;
+    const auto y = noisy_series(rnd, 35);
+    std::vector<double> pos(35), neg(35), zero(35);
+    stand::splinet(35, y.data(), 14, pos.data());
+    stand::splinet(35, y.data(), -14, neg.data());
+    expect_near_all(neg, pos, 0.0);
+    // A period of 0 has no weight: every value comes out undefined, which the
+    // callers test for.
+    stand::splinet(35, y.data(), 0, zero.data());
+    for (double v : zero) EXPECT_TRUE(std::isnan(v));
+}
+
 TEST(Splinec, InPlaceGivesTheSameResult) {
     TestRandom rnd;
     auto y = noisy_series(rnd, 40);

@@ -211,6 +211,30 @@ TEST_F(TransformTest, DifferencesProportionalToLevelAreLogged) {
     expect_range_kept(w, got);
 }
 
+TEST_F(TransformTest, UndefinedValuesTakeTheFloorAndNoPartInTheRange) {
+    TestRandom rnd;
+    Vd w = walk(rnd, 120, 1.0, 1);
+    const double nan = std::nan("");
+    w[50] = nan;
+    add_series(w);
+    stand::trnfrm();
+    // The range comes from the defined values; the undefined one becomes ln 0.01,
+    // the new minimum, which the rescaling maps onto the old minimum.
+    double lo = 1e300, hi = -1e300;
+    for (double v : w) {
+        if (std::isnan(v)) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const double l0 = std::log(0.01), l1 = std::log(hi);
+    const Vd got = tx_of(1);
+    EXPECT_NEAR(got[50], lo, 1e-13);
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        if (k == 50) continue;
+        EXPECT_NEAR(got[k], lo + (std::log(w[k]) - l0) * (hi - lo) / (l1 - l0), 1e-12) << k;
+    }
+}
+
 TEST_F(TransformTest, DifferencesIndependentOfLevelLeaveWidthsUnchanged) {
     TestRandom rnd;
     const Vd flat = walk(rnd, 150, 1.0, 0);
