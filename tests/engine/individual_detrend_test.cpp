@@ -1,0 +1,243 @@
+#include "engine/individual_detrend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/growth_curves.h"
+#include "engine/series_order.h"
+#include "engine/splines.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
+#include "rcs_store_fixture.h"
+
+namespace fs = std::filesystem;
+namespace hl = plotkit::headless;
+using detdata::dd;
+using rcs_test::TestSeries;
+
+namespace {
+
+class IndividualDetrend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("rcs_ind_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        std::ofstream("Journal.prn").close();
+        hl::reset();
+        hl::use(1280, 905);
+        plotkit::disini();
+        for (int i = 0; i < 200; ++i) hl::push_event(10, 10, 5);  // any message of a fit
+    }
+    void TearDown() override {
+        hl::reset();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    static std::vector<std::string> journal() {
+        std::ifstream in("Journal.prn");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    static void run(const std::vector<TestSeries>& set, int idt, int sfo = 1, int sfono = 10) {
+        rcs_test::load(set);
+        dd.idt = idt;
+        dd.sfo = sfo;
+        dd.sfono = sfono;
+        const int n = stand::rings_in_store();
+        for (int p = 1; p <= n; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+        stand::cur_detrend();
+    }
+
+    fs::path old_, dir_;
+};
+
+TestSeries shaped(int fy, int n, const std::function<double(int)>& f) {
+    TestSeries s;
+    s.fy = fy;
+    for (int t = 1; t <= n; ++t) s.x.push_back(f(t));
+    return s;
+}
+
+// Least-squares line by the closed form.
+std::vector<double> ls_line(const std::vector<double>& y) {
+    const double n = static_cast<double>(y.size());
+    double st = 0, sy = 0, stt = 0, sty = 0;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double t = static_cast<double>(k + 1);
+        st += t;
+        sy += y[k];
+        stt += t * t;
+        sty += t * y[k];
+    }
+    const double b = (n * sty - st * sy) / (n * stt - st * st);
+    const double a = (sy - b * st) / n;
+    std::vector<double> out;
+    for (std::size_t k = 0; k < y.size(); ++k) out.push_back(a + b * static_cast<double>(k + 1));
+    return out;
+}
+
+double mean_of(const std::vector<double>& y) {
+    double s = 0;
+    for (double v : y) s += v;
+    return s / static_cast<double>(y.size());
+}
+
+const auto neg_exp = [](int t) { return 0.6 + 2.0 * std::exp(-0.06 * t); };
+const auto rising = [](int t) { return 0.5 + 0.02 * t; };
+const auto falling_line = [](int t) { return 3.0 - 0.02 * t; };
+const auto crossing = [](int t) { return 2.0 - 0.05 * t; };  // the line falls below zero
+const auto accelerating = [](int t) { return 0.05 * std::pow(t, 1.5); };
+const auto hump = [](int t) { return 0.2 + 3.0 * t * std::exp(-0.08 * t); };
+
+}  // namespace
+
+TEST_F(IndividualDetrend, EachMethodReachesItsFinalMethod) {
+    enum class Expect { One, Line, Mean, Kept, Spline, Exp, Any };
+    struct Case {
+        const char* what;
+        int idt;
+        std::function<double(int)> shape;
+        int jdt;
+        Expect curve;
+        int period = 0;
+    };
+    const std::vector<Case> cases{
+        {"no detrending", 0, neg_exp, 0, Expect::One},
+        {"exponential fits", 1, neg_exp, 1, Expect::Exp},
+        {"rising: any line", 1, rising, 3, Expect::Line},
+        {"line below zero: mean", 1, crossing, 5, Expect::Mean},
+        {"exponential fits (negative line method)", 2, neg_exp, 2, Expect::Exp},
+        {"falling line", 2, falling_line, 4, Expect::Line},
+        {"rising: no falling line, mean", 2, rising, 5, Expect::Mean},
+        {"sloping line", 3, rising, 3, Expect::Line},
+        {"sloping line below zero", 3, crossing, 5, Expect::Mean},
+        {"negative slope line", 4, falling_line, 4, Expect::Line},
+        {"negative slope line on rising", 4, rising, 5, Expect::Mean},
+        {"horizontal line", 5, neg_exp, 5, Expect::Mean},
+        {"Hugershoff", 6, hump, 6, Expect::Any},
+        {"Hugershoff on a falling curve: exponential", 6, neg_exp, 2, Expect::Exp},
+        {"general exponential", 7, hump, 7, Expect::Any},
+        {"general exponential on accelerating growth: mean", 7, accelerating, 5, Expect::Mean},
+        {"method 8 keeps the curve", 8, neg_exp, 8, Expect::Kept},
+        {"30-year spline", 30, neg_exp, 30, Expect::Spline, 30},
+        {"66 per cent spline", -66, neg_exp, -66, Expect::Spline, 39},  // trunc(60 * 0.66)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TestSeries> set{shaped(1900, 60, c.shape)};
+        rcs_test::load(set);
+        for (int p = 1; p <= 60; ++p) dd.cx(p) = 0.75;  // curve values of an earlier run
+        dd.idt = c.idt;
+        dd.sfo = 1;
+        for (int p = 1; p <= 60; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+        stand::cur_detrend();
+        EXPECT_EQ(dd.jdt(1), c.jdt);
+        std::vector<double> y(set[0].x);
+        std::vector<double> expect(60, 0.0);
+        switch (c.curve) {
+        case Expect::One: expect.assign(60, 1.0); break;
+        case Expect::Line: expect = ls_line(y); break;
+        case Expect::Mean: expect.assign(60, mean_of(y)); break;
+        case Expect::Kept: expect.assign(60, 0.75); break;
+        case Expect::Spline: stand::splinet(60, y.data(), c.period, expect.data()); break;
+        case Expect::Exp: {
+            double par[stand::curvet_par_size] = {};
+            stand::curvet(60, y.data(), expect.data(), par);
+            break;
+        }
+        case Expect::Any:
+            for (int p = 1; p <= 60; ++p) expect[static_cast<std::size_t>(p - 1)] = dd.cx(p);
+            break;
+        }
+        for (int p = 1; p <= 60; ++p) {
+            EXPECT_NEAR(dd.cx(p), std::max(expect[static_cast<std::size_t>(p - 1)], 0.02), 1e-9) << p;
+            EXPECT_GE(dd.cx(p), 0.02);
+            EXPECT_NEAR(dd.dx(p), dd.tx(p) / dd.cx(p), 1e-12);
+        }
+        if (c.curve == Expect::Any) {
+            // The fitted curve follows the hump: highest near its top, not flat.
+            EXPECT_GT(dd.cx(12), dd.cx(1));
+            EXPECT_GT(dd.cx(12), dd.cx(60));
+        }
+        EXPECT_EQ(dd.trr(1), 1);
+        EXPECT_EQ(dd.trm(1), 1);
+    }
+}
+
+TEST_F(IndividualDetrend, JournalOnePassAndConvergence) {
+    // Every series rises along the same line of years: with no detrending the
+    // chronology is that line, its change from 1.0 is smooth, so the pass converges.
+    std::vector<TestSeries> set;
+    for (int s = 0; s < 3; ++s) {
+        TestSeries t = shaped(1900 + 5 * s, 30, [s](int k) { return 1.0 + 0.01 * (5 * s + k); });
+        t.name = "TREE" + std::to_string(s + 1);
+        set.push_back(t);
+    }
+    dd.journal = 1;
+    rcs_test::load(set);
+    dd.journal = 1;
+    dd.idt = 0;
+    dd.sfo = 2;
+    dd.sfono = 10;
+    for (int p = 1; p <= 90; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    stand::cur_detrend();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Det=  0 Iter  0 Diff   0.00000", "", "TREE1       0",
+                                                   "TREE2       0", "TREE3       0", ""}));
+}
+
+TEST_F(IndividualDetrend, PassLimitWithoutQualifyingRows) {
+    // No year with two series: the change measure is undefined and never stops the
+    // passes, which run to the limit (capped at 40).
+    for (const auto& [sfono, passes] : std::vector<std::pair<int, int>>{{3, 4}, {100, 41}, {-1, 1}}) {
+        std::ofstream("Journal.prn").close();
+        rcs_test::load({shaped(1900, 25, neg_exp), shaped(1930, 25, neg_exp)});
+        dd.journal = 1;
+        dd.idt = 20;
+        dd.sfo = 2;
+        dd.sfono = sfono;
+        for (int p = 1; p <= 50; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+        stand::cur_detrend();
+        const std::vector<std::string> j = journal();
+        ASSERT_EQ(j.size(), static_cast<std::size_t>(passes) + 4) << sfono;
+        for (int k = 0; k < passes; ++k) {
+            char line[40];
+            std::snprintf(line, sizeof line, "Det= 20 Iter%3d Diff       NaN", k);
+            EXPECT_EQ(j[static_cast<std::size_t>(k)], line);
+        }
+        EXPECT_EQ(j[static_cast<std::size_t>(passes) + 1], "S1         20");
+    }
+}
+
+TEST_F(IndividualDetrend, SignalFreeValuesKeepEachSeriesSum) {
+    std::vector<TestSeries> set;
+    for (int s = 0; s < 5; ++s)
+        set.push_back(shaped(1900 + 4 * s, 40, [s](int k) { return (0.8 + 0.1 * s) * neg_exp(k) * (1.0 + 0.2 * std::sin(k * (1.1 + s))); }));
+    run(set, 30, 2, 1);  // two passes: fx is the second pass's input
+    for (int i = 1; i <= dd.nc; ++i) {
+        double st = 0, sf = 0;
+        for (int k = 0; k < dd.yr(i); ++k) {
+            const int r = dd.fy(i) + k - dd.xfy + 1;
+            if (dd.xnum(r, 12) < 2) {
+                EXPECT_DOUBLE_EQ(dd.fx(dd.ad(i) + k), dd.tx(dd.ad(i) + k));
+                continue;
+            }
+            st += dd.tx(dd.ad(i) + k);
+            sf += dd.fx(dd.ad(i) + k);
+        }
+        EXPECT_NEAR(sf, st, 1e-9 * st) << i;
+    }
+}
