@@ -8,7 +8,7 @@
 //   2  the values and further headers of a compact file after a first header
 //   3  the pith file of a small Tucson data set
 //   4  a data file loaded into a store of 5998 series
-//   5  a data file loaded into a store of 5998 series and 1,499,500 rings
+//   5  a data file loaded into a store of 5998 series and 1,499,990 rings
 // Bit 3 of the first byte loads the file a second time without resetting `nc`.
 #pragma once
 
@@ -32,12 +32,11 @@ namespace reader_fuzz {
 
 namespace hl = plotkit::headless;
 
-inline const std::filesystem::path& work_dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("rcs-reader-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+// The folder of this process's input files (made again if it was removed).
+inline std::filesystem::path work_dir() {
+    static const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rcs-reader-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
     return dir;
 }
 
@@ -53,7 +52,7 @@ inline bool& larger_store_kept() {
 }
 
 // A store of 5998 series from year 1000: with one ring each (near the series
-// capacity), or with 250 each, 1,499,500 rings (near both capacities). The readers
+// capacity), or with 1,499,990 rings (250 each, the last 740: near both capacities). The readers
 // never change series already held nor, when all their rings are present, their
 // rings, so the larger store is filled again only after another kind of input.
 inline void fill_store_near_capacity(bool rings_full) {
@@ -66,17 +65,19 @@ inline void fill_store_near_capacity(bool rings_full) {
     kept = rings_full;
     dd.ad(1) = 1;
     for (int i = 1; i <= n; ++i) {
+        // The last series takes the store to 10 rings below its capacity.
+        const int r = (rings_full && i == n) ? rings + 490 : rings;
         dd.nam(i) = "FULL";
         dd.fy(i) = 1000;
-        dd.yr(i) = rings;
-        dd.ly(i) = 1000 + rings - 1;
+        dd.yr(i) = r;
+        dd.ly(i) = 1000 + r - 1;
         dd.pth(i) = 999;
         dd.pthr(i) = 1.0;
-        dd.ad(i + 1) = dd.ad(i) + rings;
+        dd.ad(i + 1) = dd.ad(i) + r;
     }
     double* x = dd.x.data();
     int* ok = dd.xok.data();
-    for (int k = 0; k < n * rings; ++k) {
+    for (int k = 0; k < dd.ad(n + 1) - 1; ++k) {
         x[k] = 1.0;
         ok[k] = 1;
     }
@@ -121,14 +122,15 @@ inline int run_reader_input(const std::uint8_t* data, std::size_t size) {
             text = "HEADER:\n" + std::string(rest);
             break;
         case 2:
-            text = "       3=N    1901=I TREE1                                          -2(19F4.0)\n"
+            // "(I8,"=N",I8,"=I ",A12,35X,A3,A8)": 3 rings from 1901, exponent -2.
+            text = "       3=N    1901=I TREE1       " + std::string(35, ' ') + " -2(19F4.0)\n"
                    " 120 130 140\n" + std::string(rest);
             break;
         case 3:
             text = "TREE1   1907   120   130   140\n"
                    "TREE1   1910   150  -999   160   999\n"
                    "TREE2   1905   100   110   120   130   140\n"
-                   "TREE2   1910  -9999\n";
+                   "TREE2   1910 -9999\n";
             write_file(dir / "in.pth", rest);
             break;
         default:

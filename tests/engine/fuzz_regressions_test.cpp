@@ -40,3 +40,39 @@ TEST(FuzzRegressions, EveryKeptInputReadsSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string seed(const char* name) {
+    std::ifstream in(std::filesystem::path(RCS_SOURCE_DIR) / "fuzz/corpus" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void run(const std::string& bytes) {
+    reader_fuzz::run_reader_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The harness really feeds each kind of file: the seeds load what they hold.
+TEST(FuzzHarness, SeedsReachEveryReader) {
+    using detdata::dd;
+    run(seed("tucson"));
+    EXPECT_EQ(dd.nc, 3);
+    run(seed("keyword"));
+    ASSERT_EQ(dd.nc, 2);
+    EXPECT_EQ(dd.fy(1), 1979);
+    run(seed("compact"));
+    ASSERT_EQ(dd.nc, 3);
+    EXPECT_EQ(dd.fy(2), -1200);
+    EXPECT_NEAR(dd.x(1), 1.2, 1e-12);
+    run(seed("pith"));
+    ASSERT_EQ(dd.nc, 2);
+    EXPECT_EQ(dd.pth(1), 1890);
+    EXPECT_DOUBLE_EQ(dd.pthr(2), 1.0);
+    run(seed("near-ring-capacity"));
+    EXPECT_GT(dd.nc, 5998);
+    EXPECT_EQ(dd.ad(dd.nc + 1), 1500001);
+    plotkit::headless::reset();
+    std::filesystem::remove_all(reader_fuzz::work_dir());
+}
+
+}  // namespace
