@@ -362,6 +362,69 @@ TEST_F(NormalDeviatesTest, NormDistribWithTiesGivesTheLargestIndexTheLargestValu
     EXPECT_EQ(c12, std::vector<double>(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr));
 }
 
+TEST_F(NormalDeviatesTest, NormDistribOnAFullRingStoreWritesNothingPastTheIndices) {
+    // 150 series of 10000 rings fill the ring arrays: the five values the deviates
+    // need beyond the last ring have no room in ax, and the ring flags behind it
+    // must stay as they are.
+    detdata::reset_store();
+    TestRandom rnd;
+    const int ns = 150, len = 10000, rings = ns * len;
+    ASSERT_EQ(rings, detdata::max_rings);
+    dd.nc = ns;
+    for (int i = 1; i <= ns; ++i) {
+        dd.fy(i) = 1001;
+        dd.yr(i) = len;
+        dd.ly(i) = 1000 + len;
+        dd.ad(i) = (i - 1) * len + 1;
+        dd.trm(i) = 1;
+    }
+    dd.ad(ns + 1) = rings + 1;
+    for (int p = 1; p <= rings; ++p) {
+        dd.dx(p) = rnd.uniform();
+        dd.xok(p) = p % 7 == 3 ? 0 : 1;
+    }
+    dd.xfy = 1001;
+    dd.xly = 1000 + len;
+    dd.xyr = len;
+    dd.cur = 1;
+    dd.xfa(1) = 1;
+    dd.xla(1) = len;
+    for (int p = 1; p <= rings; ++p)
+        if (dd.xok(p) != 0) {
+            const int r = (p - 1) % len + 1;
+            ++dd.xnum(r, 1);
+            ++dd.xnum(r, 12);
+        }
+    for (int r = 1; r <= len; ++r) {
+        dd.cok(r, 1) = dd.xnum(r, 1) > 0;
+        dd.cok(r, 12) = dd.xnum(r, 12) > 0;
+    }
+    dd.idb = 2;
+    dd.krb = 1;
+    const std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + rings);
+    stand::norm_distrib();
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(dd.xok(p), p % 7 == 3 ? 0 : 1) << p;
+    // The deviates of the whole store, rank for rank: checked at both ends and by
+    // their sums (a full rank check would make this test slow).
+    std::vector<double> dev(static_cast<std::size_t>(rings) + 5);
+    stand::randnorm(rings, dev.data());
+    dev.resize(static_cast<std::size_t>(rings));
+    const auto lo = std::min_element(old_dx.begin(), old_dx.end()) - old_dx.begin();
+    const auto hi = std::max_element(old_dx.begin(), old_dx.end()) - old_dx.begin();
+    EXPECT_EQ(dd.dx(static_cast<int>(lo) + 1), *std::min_element(dev.begin(), dev.end()));
+    EXPECT_EQ(dd.dx(static_cast<int>(hi) + 1), *std::max_element(dev.begin(), dev.end()));
+    double s1 = 0.0, s2 = 0.0, t1 = 0.0, t2 = 0.0;
+    for (int p = 1; p <= rings; ++p) {
+        const double d = dev[static_cast<std::size_t>(p - 1)], x = dd.dx(p);
+        s1 += d;
+        s2 += d * d;
+        t1 += x;
+        t2 += x * x;
+    }
+    EXPECT_NEAR(t1, s1, 1e-7);
+    EXPECT_NEAR(t2, s2, 1e-6);
+}
+
 class RandomFileTest : public NormalDeviatesTest {
 protected:
     void SetUp() override {
