@@ -182,6 +182,8 @@ void rbar(const double* v, double& r, double& sd) {
     }
     if (count == 0) return;  // no pair: 0, the neutral value of an empty mean
     r = sumc / static_cast<double>(count);
+    // One correlation has no spread: sd stays 0 rather than 0/0; a rounding
+    // residue below 0 is a spread of 0 as well.
     if (count > 1) {
         const double q = (sumc2 - r * sumc) / static_cast<double>(count - 1);
         sd = q > 0.0 ? std::sqrt(q) : 0.0;
