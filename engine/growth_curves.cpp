@@ -13,13 +13,6 @@ namespace stand {
 
 namespace {
 
-bool finite_all(const double* v, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(v[i])) return false;
-    }
-    return true;
-}
-
 // One trial value of the exponential search: least squares of y on e_t = exp(-T*t)
 // for a and k, and the residual sum. Returns false when the trial has to end the
 // fit (exponent out of range, sums outside 1e-15 .. 1e15). e_t is kept in `e`.
@@ -179,36 +172,26 @@ void hughdi(const double* y, int n, double* fit, double* par, const int* ok, int
         fit[i - 1] = a * std::pow(t, b) * std::exp(c * t);
     }
 
-    // Rescale so that the fit keeps the sum of the flagged values.
-    double sum_y = 0.0;
+    // Rescale so that the fit keeps the sum of the flagged values. A curve that
+    // cannot be fitted (fewer than three usable points, a singular system, a
+    // point at t <= 0 where t^b is not finite) leaves parameters or fitted values
+    // that are not finite: the callers test them and take their own fallbacks
+    // (another curve, or the unsmoothed means of a regional curve).
+    double sum_res = 0.0;
     double sum_fit = 0.0;
-    int count = 0;
     for (int i = 0; i < n; ++i) {
         if (ok[i] == 0) continue;
-        sum_y += y[i];
+        sum_res += y[i] - fit[i];
         sum_fit += fit[i];
-        ++count;
     }
-    const double r = 1.0 + (sum_y - sum_fit) / sum_fit;
+    const double r = 1.0 + sum_res / sum_fit;
     if (r != 0.0) {
         a *= r;
         for (int i = 0; i < n; ++i) fit[i] *= r;
     }
-
-    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && finite_all(fit, n)) {
-        par[0] = a;
-        par[1] = b;
-        par[2] = c;
-        return;
-    }
-    // No finite curve (too few usable points, a singular system, a value at t <= 0
-    // that is not finite): the curve degenerates to the flagged values' mean, which
-    // keeps their sum, with b = c = 0.
-    const double mean = count > 0 ? sum_y / static_cast<double>(count) : 0.0;
-    par[0] = std::isfinite(mean) ? mean : 0.0;
-    par[1] = 0.0;
-    par[2] = 0.0;
-    for (int i = 0; i < n; ++i) fit[i] = par[0];
+    par[0] = a;
+    par[1] = b;
+    par[2] = c;
 }
 
 void gexp(const double* y, int n, double* fit, double& a, double& b, const int* ok) {

@@ -24,7 +24,9 @@ void curvet(int n, const double* y, double* fit, double* par);
 
 // Hugershoff a*t^b*exp(c*t), t = t0 .. t0+n-1, least squares on logarithms over the
 // flagged points with y > 1e-15 and t > 1e-15, rescaled so that the fit keeps the
-// flagged values' sum. par(1..3) = a, b, c.
+// flagged values' sum. par(1..3) = a, b, c. A curve that cannot be fitted (fewer
+// than three usable points, t^b not finite at a point with t <= 0) leaves
+// parameters or fitted values that are not finite; callers test them.
 void hughdi(const double* y, int n, double* fit, double* par, const int* ok, int t0);
 
 // General exponential a*t*exp(-b*t), t = 1..n: straight line through ln(y/t)

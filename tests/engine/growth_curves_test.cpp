@@ -271,18 +271,43 @@ TEST(Hughdi, KeepsTheSumOfTheFlaggedValues) {
     }
 }
 
-TEST(Hughdi, NoFiniteCurveGivesTheFlaggedMean) {
-    // One usable point: the normal equations are singular.
+TEST(Hughdi, NoCurveLeavesUndefinedParametersForTheCaller) {
+    // One usable point: the normal equations are singular and nothing is fitted;
+    // the caller sees parameters that are not finite (and falls back itself).
     const Vd y = {0.0, 3.0, 2.0, 0.0};
     const Vi ok = {1, 1, 0, 1};
     Vd fit(4);
     double par[3] = {9, 9, 9};
     stand::hughdi(y.data(), 4, fit.data(), par, ok.data(), 1);
-    const double mean = (0.0 + 3.0 + 0.0) / 3.0;
-    EXPECT_DOUBLE_EQ(par[0], mean);
-    EXPECT_EQ(par[1], 0.0);
-    EXPECT_EQ(par[2], 0.0);
-    for (double v : fit) EXPECT_DOUBLE_EQ(v, mean);
+    EXPECT_FALSE(std::isfinite(par[0]) && std::isfinite(par[1]) && std::isfinite(par[2]));
+    EXPECT_FALSE(par[1] > 1e-9);  // the individual-curve test of b does not accept it
+}
+
+TEST(Hughdi, AbscissaZeroWithFallingPowerIsNotAFiniteCurve) {
+    // Point 1 at t = 0 takes no part in the logarithms; with b < 0 its fitted value
+    // t^b is infinite, the flagged sums are undefined and so is the whole curve.
+    const double a = 2.0, b = -0.4, c = -0.01;
+    const int n = 40;
+    Vd y(ix(n)), fit(ix(n));
+    Vi ok(ix(n), 1);
+    y[0] = 2.5;
+    for (int i = 2; i <= n; ++i) {
+        const double t = i - 1;
+        y[ix(i - 1)] = a * std::pow(t, b) * std::exp(c * t);
+    }
+    double par[3] = {};
+    stand::hughdi(y.data(), n, fit.data(), par, ok.data(), 0);
+    bool finite = true;
+    for (double v : fit) finite = finite && std::isfinite(v);
+    EXPECT_FALSE(finite);
+
+    // Unflagged, point 1 leaves the sums alone: the curve through the others is exact.
+    ok[0] = 0;
+    stand::hughdi(y.data(), n, fit.data(), par, ok.data(), 0);
+    EXPECT_NEAR(par[0], a, 1e-9);
+    EXPECT_NEAR(par[1], b, 1e-9);
+    EXPECT_NEAR(par[2], c, 1e-10);
+    for (int i = 2; i <= n; ++i) EXPECT_NEAR(fit[ix(i - 1)], y[ix(i - 1)], 1e-9);
 }
 
 // ---- gexp ---------------------------------------------------------------------
