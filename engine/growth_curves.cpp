@@ -113,6 +113,8 @@ void curvet(int n, const double* y, double* fit, double* par) {
             if (step <= 5e-7) break;
         }
         ++iteration;
+        // Not reached in practice: 13 doublings would need trials at b -/+ 4.096,
+        // which leave the exponent range for n >= 20; 12 give at most 34 iterations.
         if (iteration >= 35) {
             out_err("CURVE: Over 34 iterations, ");
             return curvet_fail(n, fit, par);
