@@ -1,6 +1,7 @@
 #include "engine/eps_report.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <ostream>
@@ -34,6 +35,25 @@ void scaled_spread(int k, int c, int to, int rows) {
             dd.crn(r, to) = dd.crn(r, k);
         }
     }
+}
+
+// Adds the window v[0..w-1], centred and scaled to unit length (zero when it has no
+// spread, as a correlation with it is 0), to sum; returns its squared length.
+double add_normalised(const double* v, int w, double* sum) {
+    double m = 0.0;
+    for (int t = 0; t < w; ++t) m += v[t];
+    m /= w;
+    double q = 0.0;
+    for (int t = 0; t < w; ++t) q += (v[t] - m) * (v[t] - m);
+    if (!(q > 0.0) || !std::isfinite(q)) return 0.0;
+    const double s = 1.0 / std::sqrt(q);
+    double len = 0.0;
+    for (int t = 0; t < w; ++t) {
+        const double z = (v[t] - m) * s;
+        sum[t] += z;
+        len += z * z;
+    }
+    return len;
 }
 
 }  // namespace
@@ -105,7 +125,8 @@ void eps_prep1(int w, std::ostream& out) {
     std::vector<int> by_first(static_cast<std::size_t>(n));
     std::iota(by_first.begin(), by_first.end(), 1);
     std::stable_sort(by_first.begin(), by_first.end(), [](int a, int b) { return dd.fy(a) < dd.fy(b); });
-    std::vector<int> cover;
+    std::vector<int> cover, full, part;
+    std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
     std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
     const double* dx = dd.dx.data();
     const int* ok = dd.xok.data();
@@ -123,26 +144,57 @@ void eps_prep1(int w, std::ostream& out) {
         }
         std::sort(cover.begin(), cover.end());
 
+        // Series with every ring of the window present: their pair correlations are
+        // dot products of normalised windows, summed over all such pairs at once
+        // from the sum of the vectors. Pairs with a missing ring go one by one.
+        full.clear();
+        part.clear();
+        for (int a : cover) {
+            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
+            bool all = true;
+            for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
+            (all ? full : part).push_back(a);
+        }
         double ssum = 0.0, rsum = 0.0;
-        int scnt = 0, rcnt = 0;
-        for (std::size_t ia = 0; ia < cover.size(); ++ia) {
-            const int a = cover[ia];
-            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
-            for (std::size_t ib = ia + 1; ib < cover.size(); ++ib) {
-                const int b = cover[ib];
-                const int pb = dd.ad(b) + y1 - dd.fy(b) - 1;
-                for (int t = 0; t < w; ++t) flags[static_cast<std::size_t>(t)] = (ok[pa + t] != 0 && ok[pb + t] != 0) ? 1 : 0;
-                double rho = 0.0;
-                int flag = 0;
-                covmiss(dx + pa, dx + pb, flags.data(), w, rho, flag);
-                if (flag == 0) continue;
-                ssum += rho;
-                ++scnt;
-                covmiss(rcs_index.data() + pa, rcs_index.data() + pb, flags.data(), w, rho, flag);
-                if (flag == 0) continue;
-                rsum += rho;
-                ++rcnt;
+        long scnt = 0, rcnt = 0;
+        if (full.size() > 1) {
+            std::fill(zs.begin(), zs.end(), 0.0);
+            std::fill(zr.begin(), zr.end(), 0.0);
+            double qs = 0.0, qr = 0.0;
+            for (int a : full) {
+                const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
+                qs += add_normalised(dx + pa, w, zs.data());
+                qr += add_normalised(rcs_index.data() + pa, w, zr.data());
             }
+            double ns = 0.0, nr2 = 0.0;
+            for (int t = 0; t < w; ++t) {
+                ns += zs[static_cast<std::size_t>(t)] * zs[static_cast<std::size_t>(t)];
+                nr2 += zr[static_cast<std::size_t>(t)] * zr[static_cast<std::size_t>(t)];
+            }
+            const long k = static_cast<long>(full.size());
+            ssum += 0.5 * (ns - qs);
+            rsum += 0.5 * (nr2 - qr);
+            scnt += k * (k - 1) / 2;
+            rcnt += k * (k - 1) / 2;
+        }
+        auto add_pair = [&](int a, int b) {
+            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
+            const int pb = dd.ad(b) + y1 - dd.fy(b) - 1;
+            for (int t = 0; t < w; ++t) flags[static_cast<std::size_t>(t)] = (ok[pa + t] != 0 && ok[pb + t] != 0) ? 1 : 0;
+            double rho = 0.0;
+            int flag = 0;
+            covmiss(dx + pa, dx + pb, flags.data(), w, rho, flag);
+            if (flag == 0) return;  // too few common years: skipped for both
+            ssum += rho;
+            ++scnt;
+            covmiss(rcs_index.data() + pa, rcs_index.data() + pb, flags.data(), w, rho, flag);
+            if (flag == 0) return;
+            rsum += rho;
+            ++rcnt;
+        };
+        for (std::size_t ia = 0; ia < part.size(); ++ia) {
+            for (int b : full) add_pair(part[ia], b);
+            for (std::size_t ib = ia + 1; ib < part.size(); ++ib) add_pair(part[ia], part[ib]);
         }
 
         // Window means of the spreads.
@@ -164,10 +216,10 @@ void eps_prep1(int w, std::ostream& out) {
         dd.crn(r, 14) = spread_ratio(dd.crn(r, 12), dd.crn(r, 9));
         dd.crn(r, 15) = spread_ratio(dd.crn(r, 13), dd.crn(r, 10));
 
-        dd.num(r, 8) = scnt;
-        dd.crn(r, 8) = scnt > 0 ? ssum / scnt : 0.0;
-        dd.num(r, 11) = rcnt;
-        dd.crn(r, 11) = rcnt > 0 ? rsum / rcnt : 0.0;
+        dd.num(r, 8) = static_cast<int>(std::min(scnt, static_cast<long>(INT_MAX)));
+        dd.crn(r, 8) = scnt > 0 ? ssum / static_cast<double>(scnt) : 0.0;
+        dd.num(r, 11) = static_cast<int>(std::min(rcnt, static_cast<long>(INT_MAX)));
+        dd.crn(r, 11) = rcnt > 0 ? rsum / static_cast<double>(rcnt) : 0.0;
 
         const double nser = dd.num(r, 1);
         dd.crn(r, 16) = dd.crn(r, 8) > 0.01 ? eps_of(nser, dd.crn(r, 8)) : 0.0;

@@ -33,6 +33,11 @@ std::vector<TestSeries> fixture() {
             return (0.5 + 2.0 * std::exp(-a / 12.0)) * (1.0 + 0.25 * std::sin(y * 0.9)) * (0.75 + 0.5 * u);
         }));
     }
+    // A few missing rings, so some pairs have fewer common years.
+    set[1].ok.assign(set[1].x.size(), 1);
+    set[1].ok[10] = set[1].ok[11] = 0;
+    set[4].ok.assign(set[4].x.size(), 1);
+    for (int k = 18; k < 26; ++k) set[4].ok[static_cast<std::size_t>(k)] = 0;
     return set;
 }
 
@@ -61,17 +66,28 @@ std::string i(long v, int width) {
     return b;
 }
 
-// Pearson correlation of two series' values over w years from their offsets.
+// Pearson correlation of two series' values over w years from their offsets, over
+// the years where both rings are present; false when fewer than five such years
+// (and not all).
 bool correlation(const std::vector<double>& v, int pa, int pb, double& r) {
-    double ma = 0, mb = 0;
+    std::vector<int> both(w);
+    int m = 0;
     for (int t = 0; t < w; ++t) {
-        ma += v[static_cast<std::size_t>(pa + t)];
-        mb += v[static_cast<std::size_t>(pb + t)];
+        both[static_cast<std::size_t>(t)] = dd.xok(pa + t + 1) && dd.xok(pb + t + 1);
+        m += both[static_cast<std::size_t>(t)];
     }
-    ma /= w;
-    mb /= w;
+    if (m < 5 && m < w) return false;
+    double ma = 0, mb = 0;
+    for (int t = 0; t < w; ++t)
+        if (both[static_cast<std::size_t>(t)]) {
+            ma += v[static_cast<std::size_t>(pa + t)];
+            mb += v[static_cast<std::size_t>(pb + t)];
+        }
+    ma /= m;
+    mb /= m;
     double sab = 0, saa = 0, sbb = 0;
     for (int t = 0; t < w; ++t) {
+        if (!both[static_cast<std::size_t>(t)]) continue;
         const double da = v[static_cast<std::size_t>(pa + t)] - ma;
         const double db = v[static_cast<std::size_t>(pb + t)] - mb;
         sab += da * db;
@@ -172,7 +188,7 @@ TEST_F(EpsReport, ReportLineByLine) {
         "",
         "  Year Count  Scnt  Rcnt sp RBar RC RBar sp EPS RC EPS  efECS aefEPS",
     };
-    int rows_with_pairs = 0;
+    int rows_with_pairs = 0, partial = 0;
     for (int r = r1; r <= r2; ++r) {
         if (!ok2(r)) continue;
         const int y1 = fy1 + r - h;
@@ -185,12 +201,17 @@ TEST_F(EpsReport, ReportLineByLine) {
                 const int pa = dd.ad(a) - 1 + (y1 - dd.fy(a));
                 const int pb = dd.ad(b) - 1 + (y1 - dd.fy(b));
                 double c = 0;
-                correlation(spl_dx, pa, pb, c);
+                if (!correlation(spl_dx, pa, pb, c)) continue;
                 ss += c;
                 ++sn;
-                correlation(rcs_dx, pa, pb, c);
+                if (!correlation(rcs_dx, pa, pb, c)) continue;
                 rs += c;
                 ++rn;
+                for (int t = 0; t < w; ++t)
+                    if (!dd.xok(pa + t + 1) || !dd.xok(pb + t + 1)) {
+                        ++partial;
+                        break;
+                    }
             }
         double m5 = 0, m2 = 0, m6 = 0, m3 = 0;
         int nw = 0;
@@ -218,6 +239,7 @@ TEST_F(EpsReport, ReportLineByLine) {
         rows_with_pairs += sn > 0;
     }
     EXPECT_GT(rows_with_pairs, 5);
+    EXPECT_GT(partial, 0);
     for (const char* t : {" ", "CRN    = RCS chronology indices", "Rdev   = RCS standard deviation",
                           "ScRdev = RCS scaled standard deviation", "SCRN   = Spline chronology indices",
                           "Sdev   = Spline standard deviation", "ScSdev = Spline scaled standard deviation",
