@@ -1,8 +1,13 @@
 #include "figures/install.h"
 
+#include "figures/r2fig3.h"
+#include "shell/dispatcher.h"
+
 namespace figures {
 
-// No figure routines yet: every entry shows the empty page.
-void install_figures() {}
+// The entry table: each figure entry's compute and draw routine.
+void install_figures() {
+    shell::set_figure(63, r2fig3, r2fig3d);
+}
 
 }  // namespace figures

@@ -1,12 +1,18 @@
 #include "figures/r2fig3.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/detdata.h"
+#include "engine/normal_deviates.h"
+#include "engine/pipeline.h"
+#include "engine/splines.h"
 #include "figures/figure_frame.h"
 #include "figures/panels.h"
 #include "plotkit/plotkit.h"
+#include "shell/settings.h"
 #include "support/records.h"
 
 namespace figures {
@@ -42,6 +48,78 @@ int u_bin(double z) {
 
 void count_bins(int n, const double* z, double* hist) {
     for (int i = 0; i < n; ++i) hist[u_bin(z[i]) - 1] += 1.0;
+}
+
+namespace {
+
+// Number of rings of the loaded series together (0 without series).
+int ring_total() {
+    if (dd.nc < 1) return 0;
+    const long n = static_cast<long>(dd.ad(dd.nc)) + dd.yr(dd.nc) - 1;
+    return static_cast<int>(std::clamp(n, 0L, static_cast<long>(detdata::max_rings)));
+}
+
+// The indices of pass p into `dx`(1..n).
+void u_indices(int p, int n) {
+    switch (p) {
+    case 1:
+        dd.idt = 30;
+        if (n > 0) stand::detrend();
+        break;
+    case 2:
+        dd.idt = -2;
+        if (n > 0) stand::detrend();
+        break;
+    case 3:
+        dd.itn = 2;
+        dd.ind = 2;
+        dd.sfo = 1;
+        if (n > 0) stand::detrend();
+        break;
+    default: {
+        // randnorm needs five values of scratch after the n deviates; a work array
+        // keeps them off the ring positions after the data set.
+        static std::vector<double> work;
+        work.resize(static_cast<std::size_t>(n) + 5);
+        stand::randnorm(n, work.data());
+        std::copy(work.begin(), work.begin() + n, dd.dx.data());
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+void r2fig3() {
+    dd.cf = 1;
+    load_data_set(1, data_path("yml-all.raw"));
+    shell::det_default();
+    const int n = ring_total();
+
+    clear_slot_rows(10, 15, 1, u_bins);
+    for (int p = 1; p <= 4; ++p) {
+        dd.cf = p;
+        u_indices(p, n);
+        zscores(n, dd.dx.data());
+        const int slot = 11 + p;
+        double* hist = dd.crn.col(slot);
+        count_bins(n, dd.dx.data(), hist);
+        stand::splinet(u_bins, hist, 60, hist);
+        dd.cfy(slot) = 1;
+        dd.cly(slot) = u_bins;
+        dd.cyr(slot) = u_bins;
+    }
+
+    OutputFile col("R2fig3.col");
+    col.header(1, "Year");
+    col.header(2, "30yr Spline");
+    col.header(3, "RCS Indices");
+    col.header(4, "RCS PTrans");
+    col.header(5, "RCS Normal");
+    for (int k = -500; k <= 499; ++k) {
+        const int b = k + u_centre;
+        col.row("(F8.3,4F8.2)", k / 100.0, dd.crn(b, 12), dd.crn(b, 13), dd.crn(b, 14), dd.crn(b, 15));
+    }
 }
 
 void r2fig3d() {

@@ -10,26 +10,18 @@
 #include <string>
 
 #include "engine/detdata.h"
+#include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
 using detdata::dd;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("fig_frame_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = figtest::make_temp_folder("fig_frame_");
+        ASSERT_FALSE(dir_.empty());
         old_ = fs::current_path();
         fs::current_path(dir_);
     }
@@ -68,7 +60,7 @@ TEST_F(FrameTest, OutputFileReplacesTheFileWithItsLines) {
         f.line("");
         f.line("Yamal trees");
     }
-    EXPECT_EQ(slurp("R2fig3.col"),
+    EXPECT_EQ(figtest::read_whole("R2fig3.col"),
               "Column  1 = Year\nColumn  2 = 30yr Spline\n  -5.000    1.00    2.00    3.13********\n\nYamal trees\n");
 }
 

@@ -1,0 +1,243 @@
+// Entry 63 ("(63) 2RC3 U Curves") in the real program under Xvfb: a click in the
+// menu computes and draws the panel, "Continue" returns to the menu, "Save this
+// plot" writes "rcs/rcs063.eps" on an A3 portrait page that Ghostscript renders.
+// Without the data set the program shows the reader's message and ends after the
+// click. Set FIG_E2E_SERIES to run the same road on a larger generated data set
+// (the time from the click to the drawn panel is printed, never asserted).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/common/xvfb.h"
+#include "tests/figures/tucson_fixture.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The program running in a working folder; killed if still running at the end.
+class Program {
+public:
+    explicit Program(const fs::path& work) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(work.c_str()) != 0) _exit(126);
+            std::FILE* o = std::freopen("stdout.txt", "w", stdout);
+            std::FILE* e = std::freopen("stderr.txt", "w", stderr);
+            if (o == nullptr || e == nullptr) _exit(126);
+            execl(QUENDARY_EXE, QUENDARY_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0 && !done_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits for the end of the program; its exit status, or -1 on a timeout.
+    int wait_exit(int timeout_ms) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < deadline) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                done_ = true;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    bool running() {
+        if (done_) return false;
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) done_ = true;
+        return !done_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool done_ = false;
+};
+
+// Page units of the A4 landscape screen page to window pixels (uniform scale,
+// centred), as the kit shows the page.
+struct PageMap {
+    double scale = 1.0, ox = 0.0, oy = 0.0;
+    PageMap() = default;
+    explicit PageMap(const testx::Geometry& g) {
+        scale = std::min(g.width / 2970.0, g.height / 2100.0);
+        ox = (g.width - 2970.0 * scale) / 2.0;
+        oy = (g.height - 2100.0 * scale) / 2.0;
+    }
+    int px(double x) const { return static_cast<int>(ox + x * scale + 0.5); }
+    int py(double y) const { return static_cast<int>(oy + y * scale + 0.5); }
+};
+
+// Pixels in a page rectangle that pass a colour test.
+template <class Pred>
+int count_pixels(const testx::Shot& s, const PageMap& m, int x1, int y1, int x2, int y2, Pred pred) {
+    int n = 0;
+    for (int y = m.py(y1); y <= m.py(y2); ++y)
+        for (int x = m.px(x1); x <= m.px(x2); ++x)
+            if (pred(s.at(x, y))) ++n;
+    return n;
+}
+
+// The colours of the four curves on the light screen: 12 light red, 11 light cyan,
+// 9 light blue; 15 is drawn black.
+bool light_red(testx::Rgb c) { return c.r > 200 && c.g < 170 && c.b < 170; }
+bool light_cyan(testx::Rgb c) { return c.r < 170 && c.g > 200 && c.b > 200; }
+bool light_blue(testx::Rgb c) { return c.r < 170 && c.g < 170 && c.b > 200; }
+bool dark(testx::Rgb c) { return c.r >= 0 && c.r < 60 && c.g < 60 && c.b < 60; }
+bool green(testx::Rgb c) { return c.r < 60 && c.g > 130 && c.g < 210 && c.b < 60; }
+
+class Entry63Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = figtest::make_temp_folder("fig_e2e_");
+        ASSERT_FALSE(root_.empty());
+        folders_ = std::make_unique<figtest::StudyFolders>(root_);
+        for (const char* f : {"RCSdefault.fil", "help.prn"})
+            fs::copy_file(fs::path(RCS_SOURCE_DIR) / "share" / f, folders_->work / f);
+        std::ofstream(folders_->work / "Journal.prn").close();
+    }
+    void TearDown() override {
+        prog_.reset();
+        x_.reset();
+        std::error_code ec;
+        if (std::getenv("FIG_E2E_KEEP") == nullptr) fs::remove_all(root_, ec);
+    }
+
+    // Starts the program under a private X server and waits for its menu.
+    void start_menu() {
+        x_ = std::make_unique<testx::Xvfb>(1600, 1200);
+        if (!x_->ok()) GTEST_SKIP() << x_->error();
+        prog_ = std::make_unique<Program>(folders_->work);
+        auto w = testx::find_window("^quendary$", 20000);
+        ASSERT_TRUE(w.has_value());
+        win_ = *w;
+        auto geo = testx::window_geometry(win_);
+        ASSERT_TRUE(geo.has_value());
+        m_ = PageMap(*geo);
+        testx::Shot s = wait_screen(menu_shown, 20000);
+        ASSERT_TRUE(menu_shown(s, m_));
+    }
+    // Clicks the centre of a page position in the window.
+    void click_page(int x, int y) { ASSERT_TRUE(testx::click_window(win_, m_.px(x), m_.py(y), 1)); }
+    // The menu cell of an entry: rows 50 units high from y = 200, three columns of
+    // 733 units from x = 200.
+    void click_entry(int entry) {
+        const int col = (entry - 1) / 30, row = (entry - 1) % 30;
+        click_page(200 + 733 * col + 366, 200 + 50 * row + 25);
+    }
+    template <class Pred>
+    testx::Shot wait_screen(Pred pred, int timeout_ms) {
+        return testx::wait_for_screen(win_, [&](const testx::Shot& sh) { return pred(sh, m_); }, timeout_ms);
+    }
+    // The menu's entry grid is drawn in green.
+    static bool menu_shown(const testx::Shot& s, const PageMap& m) {
+        return count_pixels(s, m, 200, 200, 2400, 1700, green) > 200;
+    }
+
+    fs::path root_;
+    std::unique_ptr<figtest::StudyFolders> folders_;
+    std::unique_ptr<testx::Xvfb> x_;
+    std::unique_ptr<Program> prog_;
+    unsigned long win_ = 0;
+    PageMap m_;
+};
+
+TEST_F(Entry63Test, ClickDrawsThePanelAndSaveWritesAnA3PortraitEps) {
+    figtest::TreeSet t;
+    if (const char* n = std::getenv("FIG_E2E_SERIES")) {
+        t.series = std::atoi(n);
+        t.min_rings = 100;
+        t.max_rings = 350;
+    }
+    const long rings = figtest::write_tree_set(folders_->data / "yml-all.raw", t);
+
+    start_menu();
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    const auto clicked = Clock::now();
+    click_entry(63);
+    auto four_curves = [&](const testx::Shot& sh, const PageMap& m) {
+        return count_pixels(sh, m, 200, 200, 2200, 1000, light_red) > 50 &&
+               count_pixels(sh, m, 200, 200, 2200, 1000, light_cyan) > 50 &&
+               count_pixels(sh, m, 200, 200, 2200, 1000, light_blue) > 50;
+    };
+    testx::Shot s = wait_screen(four_curves, 600000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - clicked).count();
+    std::printf("entry 63 on %d series (%ld rings): click to drawn panel %.2f s\n", t.series, rings, seconds);
+    if (std::getenv("FIG_E2E_KEEP") != nullptr) s.save_ppm((root_ / "entry63.ppm").string());
+    ASSERT_TRUE(four_curves(s, m_));
+    // The legends above the panel, each in its curve's colour (y = grt - 40 = 160).
+    EXPECT_GT(count_pixels(s, m_, 250, 150, 450, 195, light_red), 10);
+    EXPECT_GT(count_pixels(s, m_, 750, 150, 950, 195, light_cyan), 10);
+    EXPECT_GT(count_pixels(s, m_, 1250, 150, 1450, 195, light_blue), 10);
+    EXPECT_GT(count_pixels(s, m_, 1750, 150, 1950, 195, dark), 10);
+    // The dashed normal curve lies inside the panel, black like the frame.
+    EXPECT_GT(count_pixels(s, m_, 210, 210, 2190, 990, dark), 100);
+
+    const std::string col = figtest::read_whole(folders_->work / "R2fig3.col");
+    EXPECT_EQ(std::count(col.begin(), col.end(), '\n'), 1005);
+
+    click_page(2800, 52);  // "Continue"
+    s = wait_screen([](const testx::Shot& sh, const PageMap& m) {
+        return menu_shown(sh, m) && count_pixels(sh, m, 200, 200, 2200, 1000, light_cyan) < 20;
+    }, 20000);
+    ASSERT_TRUE(menu_shown(s, m_));
+
+    click_entry(2);  // "Save this plot"
+    const fs::path eps = folders_->work / "rcs" / "rcs063.eps";
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(eps) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(eps));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click_page(2800, 52);  // "Continue" after the save
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s = wait_screen(menu_shown, 20000);
+    click_entry(1);  // "Exit RCS menu"
+    EXPECT_EQ(prog_->wait_exit(30000), 0);
+
+    const std::string ps = figtest::read_whole(eps);
+    EXPECT_NE(ps.find("%%BoundingBox: 0 0 842 1191"), std::string::npos);
+    const fs::path png = root_ / "rcs063.png";
+    const testx::RunResult gs = testx::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
+                                            "-r20", "-o", png.string(), eps.string()});
+    EXPECT_EQ(gs.status, 0);
+    EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(Entry63Test, WithoutTheDataSetTheReaderSaysSoAndTheProgramEndsAfterTheClick) {
+    start_menu();
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    click_entry(63);
+    // The message line at (310, 1560) on the page the dispatcher cleared.
+    auto message = [](const testx::Shot& sh, const PageMap& m) {
+        return count_pixels(sh, m, 310, 1560, 2100, 1600, dark) > 30 && !menu_shown(sh, m);
+    };
+    const testx::Shot s = wait_screen(message, 20000);
+    EXPECT_TRUE(message(s, m_));
+    EXPECT_TRUE(prog_->running());
+    click_page(1000, 1000);
+    EXPECT_EQ(prog_->wait_exit(20000), 1);
+    EXPECT_FALSE(fs::exists(folders_->work / "R2fig3.col"));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Fixtures of the figure tests and the figure benchmark: a generated tree-ring data
+// set (Tucson decadal series in hundredths of a millimetre with a decaying growth
+// trend, a shared year signal and noise, and the pith file beside it; deterministic
+// from its seed), the study folder layout, and reading a written file whole.
+// Header-only.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace figtest {
+
+struct TreeSet {
+    int series = 60;
+    int min_rings = 100;
+    int max_rings = 300;
+    std::uint32_t seed = 1;
+    bool all_equal = false;  // every width 1.00 mm
+};
+
+namespace detail {
+
+// Small deterministic generator (xorshift32), independent of the program's own.
+struct Mix {
+    std::uint32_t s;
+    explicit Mix(std::uint32_t seed) : s(seed == 0 ? 0x9e3779b9u : seed) {}
+    std::uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    double uniform() { return (next() >> 8) * (1.0 / 16777216.0); }
+    int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+};
+
+inline std::string tucson_name(int s) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "YML%05d", s);
+    return buf;
+}
+
+}  // namespace detail
+
+// Writes `file` (Tucson decadal) and its pith file (the name's extension replaced
+// by "pth"). Returns the number of rings written.
+inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) {
+    detail::Mix mix(t.seed);
+    std::ofstream out(file, std::ios::binary);
+    std::filesystem::path pith = file;
+    pith.replace_extension(".pth");
+    std::ofstream pout(pith, std::ios::binary);
+    long rings = 0;
+    for (int s = 1; s <= t.series; ++s) {
+        const int len = mix.between(t.min_rings, t.max_rings);
+        const int last = 1990 - mix.between(0, 290);
+        const int first = last - len + 1;
+        const int pith_year = first - mix.between(1, 20);
+        const double dist = 0.5 + 4.5 * mix.uniform();
+        const double level = 0.6 + 0.8 * mix.uniform();
+        const std::string name = detail::tucson_name(s);
+
+        char rec[64];
+        std::snprintf(rec, sizeof rec, "%-10s%6d%8.2f\n", name.c_str(), pith_year, dist);
+        pout << rec;
+
+        std::string line;
+        auto start_line = [&](int year) {
+            std::snprintf(rec, sizeof rec, "%-8s%4d", name.c_str(), year);
+            line = rec;
+        };
+        auto put = [&](int v) {
+            std::snprintf(rec, sizeof rec, "%6d", v);
+            line += rec;
+        };
+        start_line(first);
+        for (int y = first; y <= last; ++y) {
+            if (y != first && y % 10 == 0) {
+                out << line << '\n';
+                start_line(y);
+            }
+            int v = 100;
+            if (!t.all_equal) {
+                const int age = y - pith_year;
+                const double trend = 1.8 * std::exp(-0.015 * age) + 0.4;
+                const double climate = 1.0 + 0.25 * std::sin(0.31 * y) + 0.12 * std::sin(0.071 * y + 1.0);
+                const double noise = 0.75 + 0.5 * mix.uniform();
+                v = static_cast<int>(std::lround(100.0 * level * trend * climate * noise));
+                if (v < 1) v = 1;
+            }
+            put(v);
+            ++rings;
+        }
+        if ((last + 1) % 10 == 0) {  // a full last line: the end marker starts the next decade
+            out << line << '\n';
+            start_line(last + 1);
+        }
+        put(999);
+        out << line << '\n';
+    }
+    return rings;
+}
+
+// A new, empty temporary folder named prefix + six random characters; an empty
+// path when none could be made.
+inline std::filesystem::path make_temp_folder(const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return {};
+    return tmpl;
+}
+
+// A working folder two levels below `root`, with the study data set "yml-all.raw"
+// in root/raw/rcs, as the figures expect ("../../raw/rcs/yml-all.raw").
+struct StudyFolders {
+    std::filesystem::path root, work, data;
+    explicit StudyFolders(const std::filesystem::path& r) : root(r) {
+        work = root / "home" / "work";
+        data = root / "raw" / "rcs";
+        std::filesystem::create_directories(work);
+        std::filesystem::create_directories(data);
+    }
+};
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_whole(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace figtest
