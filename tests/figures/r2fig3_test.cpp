@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -108,7 +107,6 @@ protected:
 
 TEST_F(DrawTest, FourCurvesTheirLegendsAndTheAxisFrame) {
     figures::r2fig3d();
-    if (std::getenv("FIG_PNG") != nullptr) hl::save_png(std::getenv("FIG_PNG"));
     EXPECT_EQ(dd.grl, 200);
     EXPECT_EQ(dd.grr, 2200);
     EXPECT_EQ(dd.grt, 200);
