@@ -25,31 +25,11 @@ using rcs_test::TestSeries;
 
 namespace {
 
-class IndividualDetrend : public ::testing::Test {
+class IndividualDetrend : public rcs_test::JournalFolder {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("rcs_ind_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        std::ofstream("Journal.prn").close();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        JournalFolder::SetUp();
         for (int i = 0; i < 200; ++i) hl::push_event(10, 10, 5);  // any message of a fit
-    }
-    void TearDown() override {
-        hl::reset();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
-    static std::vector<std::string> journal() {
-        std::ifstream in("Journal.prn");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
     }
 
     static void run(const std::vector<TestSeries>& set, int idt, int sfo = 1, int sfono = 10) {
@@ -62,7 +42,6 @@ protected:
         stand::cur_detrend();
     }
 
-    fs::path old_, dir_;
 };
 
 TestSeries shaped(int fy, int n, const std::function<double(int)>& f) {

@@ -1,11 +1,18 @@
 // Small data sets built directly in the shared store for the RCS and detrending tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/detdata.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
 
 namespace rcs_test {
 
@@ -71,5 +78,39 @@ TestSeries curve_series(int fy, int n, int age0, F f) {
     for (int k = 0; k < n; ++k) s.x.push_back(f(age0 + k, fy + k));
     return s;
 }
+
+// Runs each test in a fresh working folder holding an empty "Journal.prn", with the
+// plotting kit's headless device open (messages wait for its scripted clicks).
+class JournalFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("rcs_engine_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        std::ofstream("Journal.prn").close();
+        detdata::reset_store();
+        figure_defaults();
+        plotkit::headless::reset();
+        plotkit::headless::use(1280, 905);
+        plotkit::disini();
+    }
+    void TearDown() override {
+        plotkit::headless::reset();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    static std::vector<std::string> journal() {
+        std::ifstream in("Journal.prn");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    std::filesystem::path old_, dir_;
+};
 
 }  // namespace rcs_test

@@ -26,42 +26,13 @@ using rcs_test::TestSeries;
 
 namespace {
 
-// Runs each test in a fresh working folder holding an empty "Journal.prn".
-class Rcs : public ::testing::Test {
+class Rcs : public rcs_test::JournalFolder {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("rcs_rcs_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        std::ofstream("Journal.prn").close();
-        detdata::reset_store();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
-        rcs_test::figure_defaults();
-    }
-    void TearDown() override {
-        hl::reset();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
-    static std::vector<std::string> journal() {
-        std::ifstream in("Journal.prn");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
-
     // tx = fx = x for every ring, as the pipeline leaves them before detrending.
     static void copy_measurements() {
         const int n = stand::rings_in_store();
         for (int p = 1; p <= n; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
     }
-
-    fs::path old_, dir_;
 };
 
 double growth(int age) { return 0.5 + 2.0 * std::exp(-age / 10.0); }
