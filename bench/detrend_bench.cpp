@@ -17,6 +17,8 @@
 #include "engine/detdata.h"
 #include "engine/eps_report.h"
 #include "engine/pipeline.h"
+#include "engine/rcs_chronology.h"
+#include "engine/series_order.h"
 #include "engine/ring_input.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
@@ -137,6 +139,14 @@ int main() {
             passes = journal_lines();
         });
         report("detrend RCS, signal-free", n, rings, t_rcs, std::to_string(passes) + " passes");
+
+        // Ten RCS passes whatever the convergence (the passes the limit allows).
+        const double t_ten = best_of(runs, [&] {
+            figure_defaults();
+            stand::multi_alloc();
+            for (int p = 0; p < 10; ++p) stand::det_sf_rcs();
+        });
+        report("RCS groups + 10 passes", n, rings, t_ten, "multi_alloc, det_sf_rcs x 10");
 
         const double t_spl = best_of(runs, [&] {
             figure_defaults();
