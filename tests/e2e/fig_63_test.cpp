@@ -97,6 +97,30 @@ int count_pixels(const testx::Shot& s, const PageMap& m, int x1, int y1, int x2,
     return n;
 }
 
+// A binary PPM as Ghostscript writes it: "P6", comment lines, width, height, 255,
+// then the pixels.
+testx::Shot read_ppm(const fs::path& p) {
+    testx::Shot s;
+    std::ifstream in(p, std::ios::binary);
+    auto field = [&in]() {
+        std::string t;
+        while (in >> t && t[0] == '#') {
+            std::string rest;
+            std::getline(in, rest);
+        }
+        return t;
+    };
+    const std::string magic = field();
+    const int w = std::atoi(field().c_str()), h = std::atoi(field().c_str()), maxval = std::atoi(field().c_str());
+    if (magic != "P6" || maxval != 255 || w <= 0 || h <= 0) return s;
+    in.get();
+    s.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    if (!in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()))) return {};
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
 // The colours of the four curves on the light screen: 12 light red, 11 light cyan,
 // 9 light blue; 15 is drawn black.
 bool light_red(testx::Rgb c) { return c.r > 200 && c.g < 170 && c.b < 170; }
@@ -216,11 +240,21 @@ TEST_F(Entry63Test, ClickDrawsThePanelAndSaveWritesAnA3PortraitEps) {
 
     const std::string ps = figtest::read_whole(eps);
     EXPECT_NE(ps.find("%%BoundingBox: 0 0 842 1191"), std::string::npos);
-    const fs::path png = root_ / "rcs063.png";
-    const testx::RunResult gs = testx::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
-                                            "-r20", "-o", png.string(), eps.string()});
+    // Rendered at 72 dpi (one pixel a point) the A3 portrait page is 842 x 1191
+    // pixels, and the panel's curves appear in their colours.
+    const fs::path ppm = root_ / "rcs063.ppm";
+    const testx::RunResult gs = testx::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
+                                            "-r72", "-o", ppm.string(), eps.string()});
     EXPECT_EQ(gs.status, 0);
-    EXPECT_TRUE(fs::exists(png));
+    const testx::Shot page = read_ppm(ppm);
+    EXPECT_EQ(page.width, 842);
+    EXPECT_EQ(page.height, 1191);
+    PageMap a3;
+    a3.scale = 842.0 / 2970.0;
+    EXPECT_GT(count_pixels(page, a3, 200, 200, 2200, 1000, light_red), 20);
+    EXPECT_GT(count_pixels(page, a3, 200, 200, 2200, 1000, light_cyan), 20);
+    EXPECT_GT(count_pixels(page, a3, 200, 200, 2200, 1000, light_blue), 20);
+    EXPECT_EQ(count_pixels(page, a3, 200, 1100, 2200, 4100, dark), 0);  // nothing below the panel
 }
 
 TEST_F(Entry63Test, WithoutTheDataSetTheReaderSaysSoAndTheProgramEndsAfterTheClick) {
