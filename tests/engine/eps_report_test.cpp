@@ -269,3 +269,23 @@ TEST_F(EpsReport, NoYearWithFourSeriesGivesNoRunningRows) {
     EXPECT_EQ(got[14], " ");  // the table of running values is empty
     for (int r = 1; r <= dd.cyr(1); ++r) EXPECT_EQ(dd.okc(r, 8), 0);
 }
+
+TEST_F(EpsReport, NormalDeviatesLeaveTheSpreadsUnscaled) {
+    rcs_test::load(fixture());
+    codes();
+    dd.idb = 2;
+    std::ostringstream out;
+    stand::eps_prep1(w, out);
+    int rows = 0;
+    for (int r = 1; r <= dd.cyr(1); ++r) {
+        EXPECT_EQ(dd.crn(r, 3), dd.crn(r, 2)) << r;
+        EXPECT_EQ(dd.crn(r, 6), dd.crn(r, 5)) << r;
+    }
+    for (int r = dd.cfy(2); r <= dd.cly(2); ++r) {
+        if (dd.okc(r, 2) == 0) continue;
+        EXPECT_DOUBLE_EQ(dd.crn(r, 14), dd.crn(r, 15)) << r;
+        EXPECT_DOUBLE_EQ(dd.crn(r, 18), dd.crn(r, 19)) << r;
+        ++rows;
+    }
+    EXPECT_GT(rows, 5);
+}
