@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,5 +219,48 @@ TEST_F(IndividualDetrend, SignalFreeValuesKeepEachSeriesSum) {
             sf += dd.fx(dd.ad(i) + k);
         }
         EXPECT_NEAR(sf, st, 1e-9 * st) << i;
+    }
+}
+
+TEST_F(IndividualDetrend, ChangingMethodsGetThe66PerCentSplineFromPassFiveOnly) {
+    // Low, noisy Hugershoff series whose fitted method changes from pass to pass.
+    std::vector<TestSeries> set;
+    std::uint64_t st = 1;
+    for (int s = 0; s < 6; ++s)
+        set.push_back(rcs_test::curve_series(1900 + 2 * s, 25 + 3 * s, 1, [&](int a, int y) {
+            st = st * 6364136223846793005ull + 1442695040888963407ull;
+            const double u = static_cast<double>(st >> 11) / 9007199254740992.0;
+            return 0.05 + 0.002 * a * (1.0 + 0.5 * std::sin(y * 1.3)) * (0.5 + u);
+        }));
+    auto switched = [&](int sfono) {
+        rcs_test::load(set);
+        dd.journal = 1;
+        dd.idt = 6;
+        dd.sfo = 2;
+        dd.sfono = sfono;
+        for (int p = 1; p <= stand::rings_in_store(); ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+        stand::cur_detrend();
+        std::vector<int> out;
+        for (int i = 1; i <= dd.nc; ++i)
+            if (dd.jdt(i) == -66) out.push_back(i);
+        return out;
+    };
+    EXPECT_TRUE(switched(4).empty());  // passes 0 to 4 never switch
+    std::ofstream("Journal.prn").close();
+    const std::vector<int> sw = switched(40);
+    ASSERT_FALSE(sw.empty());
+    const std::vector<std::string> j = journal();
+    int passes = 0;
+    while (passes < static_cast<int>(j.size()) && j[static_cast<std::size_t>(passes)].rfind("Det=", 0) == 0) ++passes;
+    EXPECT_GE(passes, 6);
+    for (int i : sw) {
+        char line[16];
+        std::snprintf(line, sizeof line, "S%-7d  -66", i);
+        EXPECT_EQ(j[static_cast<std::size_t>(passes + i)], line);
+        // Its curve is the 66% spline of the values it was fitted to.
+        const int n = dd.yr(i);
+        std::vector<double> fit(static_cast<std::size_t>(n));
+        stand::splinet(n, &dd.fx(dd.ad(i)), static_cast<int>(std::trunc(n * 66 / 100.0)), fit.data());
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(dd.cx(dd.ad(i) + k), std::max(fit[static_cast<std::size_t>(k)], 0.02), 1e-12);
     }
 }
