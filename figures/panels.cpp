@@ -73,6 +73,8 @@ void draw_count_area(int n, const int* counts, long long m) {
     const double ys = static_cast<double>(dd.grb - dd.grt) / static_cast<double>(m);
     const long long q1 = m / 4, q2 = 2 * m / 4, q3 = 3 * m / 4;
 
+    // Without counts there is no area to draw (and no step n to divide by): only
+    // the scale and its texts.
     if (n >= 1 && counts != nullptr) {
         // Corners 0 and n + 1 close the area on the panel's bottom edge.
         static std::vector<int> px, py;

@@ -27,7 +27,9 @@ void zscores(int n, double* v) {
     double ss = 0.0;
     for (int i = 0; i < n; ++i) ss += (v[i] - m) * (v[i] - m);
     const double s = n > 1 ? std::sqrt(ss / (n - 1)) : 0.0;
-    // Without spread every value sits at the mean: z = 0 rather than 0/0.
+    // Without spread every value sits at the mean: z = 0 rather than 0/0. An
+    // undefined mean or spread (a non-finite index) is taken the same way, so no
+    // NaN reaches the bins.
     if (!(s > 0.0) || !std::isfinite(s)) {
         for (int i = 0; i < n; ++i) v[i] = 0.0;
         return;
@@ -36,7 +38,11 @@ void zscores(int n, double* v) {
 }
 
 int u_bin(double z) {
+    // A NaN has no bin of its own; it counts at z = 0, so every value is counted
+    // once and none becomes an index.
     if (std::isnan(z)) return u_centre;
+    // Far outside the table the end bins take the value before it is rounded, so
+    // no huge z is turned into an integer.
     const double t = 100.0 * z;
     if (t >= 1e6) return u_bins;
     if (t <= -1e6) return 1;
@@ -96,6 +102,8 @@ void r2fig3() {
     shell::det_default();
     const int n = ring_total();
 
+    // The histograms' values (`crn`) start from 0; their counts and flags are not
+    // used by the figure.
     clear_slot_rows(10, 15, 1, u_bins);
     for (int p = 1; p <= 4; ++p) {
         dd.cf = p;
@@ -105,6 +113,7 @@ void r2fig3() {
         double* hist = dd.crn.col(slot);
         count_bins(n, dd.dx.data(), hist);
         stand::splinet(u_bins, hist, 60, hist);
+        // A slot the figure fills itself carries its row range: bins 1 to 1000.
         dd.cfy(slot) = 1;
         dd.cly(slot) = u_bins;
         dd.cyr(slot) = u_bins;
