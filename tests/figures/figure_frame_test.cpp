@@ -66,6 +66,7 @@ TEST_F(FrameTest, OutputFileReplacesTheFileWithItsLines) {
 
 TEST_F(FrameTest, AFileThatCannotBeCreatedIsDroppedAndTheFigureGoesOn) {
     fs::create_directories("R2fig3.col");  // a folder in the file's place
+    ::testing::internal::CaptureStderr();
     {
         figures::OutputFile f("R2fig3.col");
         EXPECT_FALSE(f.ok());
@@ -73,6 +74,8 @@ TEST_F(FrameTest, AFileThatCannotBeCreatedIsDroppedAndTheFigureGoesOn) {
         f.header(1, "Year");
         f.row("(F8.3)", 1.0);
     }
+    // One line naming the file and the reason, however many lines were dropped.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot write R2fig3.col: Is a directory\n");
     EXPECT_TRUE(fs::is_directory("R2fig3.col"));
     {
         figures::OutputFile f("no-such-folder/zzz.prn");
@@ -80,6 +83,17 @@ TEST_F(FrameTest, AFileThatCannotBeCreatedIsDroppedAndTheFigureGoesOn) {
         f.line("x");
     }
     EXPECT_FALSE(fs::exists("no-such-folder"));
+}
+
+TEST_F(FrameTest, AWriteThatFailsIsReportedOnceAndTheRestDropped) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ::testing::internal::CaptureStderr();
+    {
+        figures::OutputFile f("/dev/full");  // opens, but every write fails
+        EXPECT_TRUE(f.ok());
+        for (int k = -500; k <= 499; ++k) f.row("(F8.3,4F8.2)", k / 100.0, 1.0, 2.0, 3.0, 4.0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot write /dev/full: write failed\n");
 }
 
 TEST(SlotCopyTest, RegionalCurveAndChronologyCopiesCarryTheirRanges) {

@@ -121,10 +121,20 @@ TEST_F(ComputeTest, ColumnFileHasFiveHeadersAndOneThousandRows) {
 
 TEST_F(ComputeTest, BinsBeforeSmoothingCountEveryIndexOnce) {
     write_data({});
+    dd.crn(1, 4) = -3.25;
+    dd.cyr(4) = 77;
     figures::r2fig3();
     std::vector<std::vector<double>> shown(4);
     for (int k = 0; k < 4; ++k) shown[static_cast<std::size_t>(k)].assign(dd.crn.col(12 + k), dd.crn.col(12 + k) + 1000);
     const int n = rings();
+    // Slots 1 to 3 hold the chronologies of passes 1 to 3; slot 4 is not filled.
+    std::vector<std::vector<double>> chron(3);
+    for (int p = 1; p <= 3; ++p) {
+        ASSERT_GT(dd.cyr(p), 0);
+        chron[static_cast<std::size_t>(p - 1)].assign(dd.crn.col(p), dd.crn.col(p) + dd.cyr(p));
+    }
+    EXPECT_DOUBLE_EQ(dd.crn(1, 4), -3.25);
+    EXPECT_EQ(dd.cyr(4), 77);
 
     // Each treatment again, counted by the plain count, smoothed, compared.
     for (int p = 1; p <= 4; ++p) {
@@ -142,6 +152,10 @@ TEST_F(ComputeTest, BinsBeforeSmoothingCountEveryIndexOnce) {
             dd.cf = 20 + p;
             stand::detrend();
             std::copy(dd.dx.data(), dd.dx.data() + n, idx.begin());
+            const auto& c = chron[static_cast<std::size_t>(p - 1)];
+            ASSERT_EQ(dd.cyr(20 + p), static_cast<int>(c.size())) << "pass " << p;
+            for (std::size_t r = 0; r < c.size(); ++r)
+                ASSERT_DOUBLE_EQ(dd.crn(static_cast<int>(r) + 1, 20 + p), c[r]) << "pass " << p << " row " << r + 1;
         }
         std::vector<double> h = plain_histogram(n, idx.data());
         double total = 0.0;

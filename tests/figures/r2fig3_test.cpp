@@ -139,6 +139,16 @@ TEST_F(DrawTest, FourCurvesTheirLegendsAndTheAxisFrame) {
                 EXPECT_LE(d.points.size(), 3u);
                 EXPECT_LE(d.points.back().x - d.points.front().x, 2.0 * 2000.0 / 600.0 + 1e-6);
             }
+            // Each piece begins at a point 1, 6, 11, ...: z = -5 + 0.05 j, so inside
+            // the axis at x = 200 + j 2000 / 120; and it joins three points (two
+            // steps of 0.01), save the one clipped at z = 3.
+            for (const auto& d : drawn) {
+                const double j = (d.points.front().x - 200.0) / (2000.0 / 120.0);
+                EXPECT_NEAR(j, std::round(j), 1e-6) << d.points.front().x;
+                if (d.points.front().x < 2199.0) {
+                    EXPECT_NEAR(d.points.back().x - d.points.front().x, 2.0 * 2000.0 / 600.0, 1e-6);
+                }
+            }
         }
         const Primitive* l = text(s.legend);
         ASSERT_NE(l, nullptr) << s.legend;
