@@ -159,6 +159,8 @@ TEST_F(DrawTest, FourCurvesTheirLegendsAndTheAxisFrame) {
     for (const char* t : {"-3.0", "0.0", "3.0", "200", "400", "z-score", "Count of Values"})
         EXPECT_NE(text(t), nullptr) << t;
     EXPECT_EQ(text("600"), nullptr);
+    // No count area behind this panel.
+    for (const auto& p : hl::display_list()) EXPECT_NE(p.kind, Kind::Filled);
 
     const auto s = hl::settings();
     EXPECT_FALSE(s.axis_open);
