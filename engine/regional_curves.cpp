@@ -154,8 +154,15 @@ bool smooth_curve(const CurveColumn& c) {
     } else if (dd.rdt == 6 || dd.rdt == 7) {
         long period = dd.rdtno;
         if (dd.rdt == 7) period = -(static_cast<long>(n) * dd.rdtno) / 100;
-        // A period below one point has no meaning; one point follows the values.
-        splinet(n, y, static_cast<int>(std::clamp(period, 1L, 1000000L)), out);
+        if (period == 0) {
+            // A spline of period 0 is undefined (every value would come out NaN):
+            // the curve keeps its unsmoothed means. A negative period smooths as
+            // its absolute value.
+            copy_means(c, f, l);
+            return true;
+        }
+        const long lim = std::numeric_limits<int>::max();
+        splinet(n, y, static_cast<int>(std::clamp(period, -lim, lim)), out);
         if (c.by_class)
             for (int a = f; a <= j; ++a) c.smo[a - 1] = std::max(c.smo[a - 1], 0.01);
     }

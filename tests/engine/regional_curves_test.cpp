@@ -194,3 +194,34 @@ TEST_F(RegionalCurves, RadiusClassCurveAndSpreads) {
     EXPECT_NEAR(dd.mval(1, 12), m1, 1e-12);
     EXPECT_DOUBLE_EQ(dd.mssd(3, 12), 0.0);
 }
+
+TEST_F(RegionalCurves, SplinePeriodSignAndZero) {
+    // A negative spline period smooths as its absolute value; a period of 0 (too few
+    // ages for the per-cent length) has no spline and leaves the means.
+    const std::vector<double> y = falling(101);
+    struct Case {
+        int rdt, rdtno, period;
+    };
+    for (const Case& k : {Case{6, -20, 20}, Case{7, 50, 50}}) {
+        set_curve(1, y, std::vector<int>(101, 9));
+        dd.rdt = k.rdt;
+        dd.rdtno = k.rdtno;
+        stand::rcs_asmooth(1);
+        std::vector<double> fit(101);
+        stand::splinet(101, y.data(), k.period, fit.data());
+        for (int a = 1; a <= 101; a += 10)
+            EXPECT_NEAR(dd.msmo(a, 1), fit[static_cast<std::size_t>(a - 1)], 1e-12) << k.rdt << " " << a;
+    }
+    // One age with more than 3 series: the period -(1 x -50) / 100 is 0.
+    const std::vector<double> y10 = falling(10);
+    std::vector<int> cnt(10, 2);
+    cnt[0] = 5;
+    for (int rdt : {6, 7}) {
+        set_curve(1, y10, cnt);
+        dd.rdt = rdt;
+        dd.rdtno = rdt == 6 ? 0 : -50;
+        stand::rcs_asmooth(1);
+        for (int a = 1; a <= 10; ++a) EXPECT_DOUBLE_EQ(dd.msmo(a, 1), y10[static_cast<std::size_t>(a - 1)]) << rdt << " " << a;
+        EXPECT_DOUBLE_EQ(dd.msmo(4700, 1), y10[9]);
+    }
+}
