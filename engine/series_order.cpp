@@ -88,6 +88,7 @@ void det_crnfy() {
             if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
     }
 
+    // A target slot outside the chronology store is not written.
     const int cf = dd.cf;
     if (cf >= 1 && cf <= max_slots) {
         dd.cyr(cf) = dd.xyr;
@@ -109,8 +110,13 @@ void growth_rate(double* key) {
     const int n = series_count();
     const double* x = dd.x.data();
     const int* ok = dd.xok.data();
+    // Age of the last ring of series i, whose mean radius its key divides by.
+    auto last_age = [](int i) { return dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i); };
+    // The mean radii run up to the oldest last ring, so that every key has its
+    // radius even when the oldest rings are missing.
     int oldest = 0;
     for (int i = 1; i <= n; ++i) {
+        oldest = std::max(oldest, curve_row(last_age(i)));
         long age = 1;
         if (dd.poo == 1) {
             const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
@@ -146,8 +152,7 @@ void growth_rate(double* key) {
         double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
         const SeriesRings s = series_rings(i);
         for (int p = s.p1; p <= s.p2; ++p) size += x[p - 1];
-        const long last = dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i);
-        key[i - 1] = size / radius[static_cast<std::size_t>(curve_row(last))];
+        key[i - 1] = size / radius[static_cast<std::size_t>(curve_row(last_age(i)))];
     }
 }
 
@@ -221,7 +226,9 @@ void multi_alloc() {
 
     const int n = series_count();
     if (dd.src == 2) {
-        // Groups of d + 1 series in sorted order; later groups may stay empty.
+        // Groups of d + 1 series in sorted order; later groups may stay empty
+        // (12 series in 4 groups: 4, 4, 4 and none). A group count outside 1..11
+        // is taken as the nearest count the tables hold.
         const int ng = std::clamp(dd.srcno, 1, max_groups);
         dd.cur = ng;
         const int d = n / ng;
@@ -235,13 +242,21 @@ void multi_alloc() {
             }
         }
     } else if (dd.src == 3) {
-        // Groups as the caller set them, kept inside the group tables.
+        // Groups as the caller set them, kept inside the group tables. The group
+        // count is the one the groups were chosen for (`srcno`, against which a
+        // curve-group list checks its groups), not one left by an earlier run: a
+        // stale count would leave groups unbuilt that series are divided by. A
+        // curve group outside 0..cur builds no curve; a chronology group outside
+        // 1..cur is taken as the nearest group in the tables.
         dd.cur = std::clamp(dd.srcno, 1, max_groups);
         for (int i = 1; i <= n; ++i) {
             if (dd.trr(i) < 0 || dd.trr(i) > dd.cur) dd.trr(i) = 0;
             dd.trm(i) = std::clamp(dd.trm(i), 1, dd.cur);
         }
     } else {
+        // Single RCS; any other grouping code is taken as single RCS too, as the
+        // settings check does with an invalid code, so that no group number left
+        // in the series table reaches past the group tables.
         dd.cur = 1;
         for (int i = 1; i <= n; ++i) {
             dd.trr(i) = 1;

@@ -60,10 +60,16 @@ inline double start_radius(int i) {
 
 // Row of a regional curve for an age or a radius class: ages and classes are kept
 // inside the curve's 4700 rows (a ring within half a millimetre of the pith, class 0,
-// and rings before a pith year given after the first ring count in row 1).
+// and rings before a pith year given after the first ring count in row 1; ages and
+// classes above 4700 in row 4700). Curve building and curve values use the same
+// row, so every present ring takes part in its curve and is divided by the value of
+// the row it was counted in. Leaving such rings out instead would drop the first
+// ring of every series read without pith data (distance 0.1 mm, class 0) from the
+// radius curves and leave those rings without a curve value.
 inline int curve_row(long a) { return static_cast<int>(std::clamp(a, 1L, static_cast<long>(detdata::max_ages))); }
 
 // Radius class of a ring at distance r from the pith: r rounded, halves away from zero.
+// An undefined distance (a NaN width before it) counts in row 1.
 inline int radius_class(double r) {
     if (std::isnan(r) || r < -1e9) return 1;
     if (r > 1e9) return detdata::max_ages;

@@ -183,6 +183,15 @@ TEST(TreeSort, GrowthRateByHand) {
     stand::growth_rate(key.data());
     EXPECT_NEAR(key[0], 7.0 / 4.5, 1e-12);
     EXPECT_NEAR(key[1], 3.0 / 5.5, 1e-12);
+    // The oldest ring (age 3) missing: R(3) = R(2) + 0 / 1 = 3, so B's key is its
+    // size 3 over 3, not a division by zero.
+    TestSeries b = series(1900, {1, 1, 1});
+    b.ok = {1, 1, 0};
+    load({series(1900, {2, 2}), b});
+    dd.poo = 2;
+    stand::growth_rate(key.data());
+    EXPECT_NEAR(key[0], 4.0 / 3.0, 1e-12);
+    EXPECT_NEAR(key[1], 1.0, 1e-12);
 }
 
 namespace {
