@@ -44,6 +44,8 @@ Span span_of(int i) {
     return {p1, static_cast<int>(std::min(p2, static_cast<long>(detdata::max_rings)))};
 }
 
+// Ratio of a measurement to its curve value; a curve value of 0 gives the neutral
+// index 1.0 instead of an infinite or undefined one.
 double ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
 
 }  // namespace
@@ -75,7 +77,10 @@ void tree_ind() {
             m1 += dx[p - 1];
             m2 += tx[p - 1] - cx[p - 1];
         }
-        if (np < 2) continue;  // no spread to match: the ratios stand
+        // Fewer than two present rings, or residuals without spread, give no
+        // rescaling (0/0, x/0): the ratios stand, which already have the mean and
+        // spread the residual indices are scaled to.
+        if (np < 2) continue;
         m1 /= np;
         m2 /= np;
         double q1 = 0.0, q2 = 0.0;
@@ -88,7 +93,7 @@ void tree_ind() {
         }
         const double s1 = std::sqrt(q1 / (np - 1));
         const double s2 = std::sqrt(q2 / (np - 1));
-        if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) continue;  // constant residuals
+        if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) continue;
         for (int p = s.p1; p <= s.p2; ++p) {
             const double v = ((tx[p - 1] - cx[p - 1]) - m2) / s2 * s1 + m1;
             dx[p - 1] = v < 1e-9 ? 1e-9 : v;
@@ -111,6 +116,7 @@ void single_mean() {
             ++np;
             sum += ratio(tx[p - 1], cx[p - 1]);
         }
+        // Without a present ring the mean ratio is undefined; 1.0 is the neutral index.
         dd.bfdx(i) = np > 0 ? sum / np : 1.0;
     }
 }
@@ -129,9 +135,10 @@ void rcs_single() {
             ++np;
             sum += dx[p - 1];
         }
-        const double scale = np * dd.bfdx(i) / sum;
-        if (!std::isfinite(scale)) continue;  // no present ring or a zero sum
-        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] *= scale;
+        // No present ring or an index sum of 0: nothing to scale to, the indices stand.
+        const double c_bfdx = np * dd.bfdx(i);
+        if (np == 0 || !std::isfinite(c_bfdx / sum)) continue;
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = c_bfdx * dx[p - 1] / sum;
     }
 }
 
