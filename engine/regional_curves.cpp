@@ -114,11 +114,13 @@ bool smooth_curve(const CurveColumn& c) {
         break;
     case 3:
     case 4:
+        break;  // too few ages fail these fits, with their messages, below
     case 5:
     case 6:
     case 7:
         if (n < 1) {
-            // No age with more than 3 series: nothing to fit, the means stand.
+            // No age with more than 3 series: nothing to fit and no age j to hold
+            // from; the means stand.
             copy_means(c, f, l);
             return true;
         }
@@ -143,7 +145,8 @@ bool smooth_curve(const CurveColumn& c) {
         double cross = std::numeric_limits<double>::infinity();  // a level line never crosses
         trend(n, y, out, slope, intercept, cross);
         const double at = std::round(cross);
-        if (!(at < -5.0 || at > n + 5.0) || !finite_fit(c, f, j)) {
+        // Fewer than two ages define no line (its slope is 0/0): a failed fit.
+        if (n < 2 || !(at < -5.0 || at > n + 5.0) || !finite_fit(c, f, j)) {
             copy_means(c, f, l);
             out_err("Trend line Fit Failed");
             return true;

@@ -225,3 +225,30 @@ TEST_F(RegionalCurves, SplinePeriodSignAndZero) {
         EXPECT_DOUBLE_EQ(dd.msmo(4700, 1), y10[9]);
     }
 }
+
+TEST_F(RegionalCurves, TooFewDeepAgesFailTheExponentialAndTheLine) {
+    // No age with more than 3 series (rdt 3: the exponential gets 0 values) and one
+    // such age (rdt 4: no line through one point): each fit fails with its messages
+    // and the curve keeps its means over the whole range.
+    const std::vector<double> y = falling(12);
+    struct Case {
+        int rdt, deep;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {3, 0, {"CURVE: Only   0 values, no exp fitted - hit key to continue", "Negative Exp Fit Failed - hit key to continue"}},
+        {4, 1, {"Trend line Fit Failed - hit key to continue"}},
+    };
+    for (const Case& k : cases) {
+        std::vector<int> cnt(12, 3);
+        for (int a = 0; a < k.deep; ++a) cnt[static_cast<std::size_t>(a)] = 4;
+        set_curve(1, y, cnt);
+        dd.rdt = k.rdt;
+        for (int i = 0; i < 3; ++i) hl::push_event(100, 100, 5);
+        hl::clear_display_list();
+        stand::rcs_asmooth(1);
+        EXPECT_EQ(messages(), k.shown) << k.rdt;
+        for (int a = 1; a <= 12; ++a) EXPECT_DOUBLE_EQ(dd.msmo(a, 1), y[static_cast<std::size_t>(a - 1)]) << k.rdt << " " << a;
+        EXPECT_DOUBLE_EQ(dd.msmo(4700, 1), y[11]);
+    }
+}
