@@ -252,3 +252,60 @@ TEST_F(RegionalCurves, TooFewDeepAgesFailTheExponentialAndTheLine) {
         EXPECT_DOUBLE_EQ(dd.msmo(4700, 1), y[11]);
     }
 }
+
+TEST_F(RegionalCurves, RadiusClassSmoothingFloorsAndHolds) {
+    // Classes 1..12 at 0.005, more than 3 series in classes 1..10. A spline returns a
+    // level curve unchanged: by class it is floored at 0.01 up to class 10 and held
+    // from there; by age it is held unfloored beyond the range and floored at 0.02
+    // inside it.
+    for (int a = 1; a <= 12; ++a) {
+        const int cnt = a <= 10 ? 5 : 2;
+        dd.dval(a, 1) = dd.mval(a, 1) = 0.005;
+        dd.dcnt(a, 1) = dd.mcnt(a, 1) = cnt;
+        dd.dok(a, 1) = dd.mok(a, 1) = 1;
+    }
+    dd.dfy(1) = dd.sfy(1) = 1;
+    dd.dly(1) = dd.sly(1) = 12;
+    dd.rdt = 6;
+    dd.rdtno = 20;
+    stand::rcs_dsmooth(1);
+    stand::rcs_asmooth(1);
+    for (int a : {1, 10, 11, 12, 13, 4700}) {
+        EXPECT_NEAR(dd.dsmo(a, 1), 0.01, 1e-15) << a;
+        EXPECT_NEAR(dd.msmo(a, 1), a <= 12 ? 0.02 : 0.005, 1e-15) << a;
+    }
+    // No smoothing: no floor at all by class.
+    dd.rdt = 2;
+    stand::rcs_dsmooth(1);
+    EXPECT_DOUBLE_EQ(dd.dsmo(5, 1), 0.005);
+}
+
+TEST_F(RegionalCurves, ClassSpreadsLeaveTheAgeSpreadsOutsideTheirRange) {
+    // One series, poo = 2: classes 1, 2 (widths 1, 1). Class statistics write mssd
+    // and mserr inside classes 1..2 only; outside it mserr is 0 and mssd untouched.
+    rcs_test::TestSeries a;
+    a.fy = 1900;
+    a.x = {1.0, 1.0};
+    rcs_test::load({a});
+    dd.poo = 2;
+    dd.trc = 2;
+    dd.rdt = 2;
+    stand::multi_alloc();
+    for (int p = 1; p <= 2; ++p) dd.fx(p) = dd.x(p);
+    stand::rcs_diam();
+    dd.mssd(50, 1) = 5.0;
+    dd.mserr(50, 1) = 6.0;
+    stand::rcs_dsdev();
+    EXPECT_DOUBLE_EQ(dd.mssd(50, 1), 5.0);
+    EXPECT_DOUBLE_EQ(dd.mserr(50, 1), 0.0);
+    EXPECT_NEAR(dd.mssd(2, 1), std::sqrt(0.001), 1e-12);
+    // Age statistics: outside the ages mssd is 0 and mserr untouched.
+    dd.trc = 1;
+    stand::multi_alloc();
+    stand::rcs_age();
+    dd.mserr(50, 1) = 6.0;
+    dd.mssd(50, 1) = 5.0;
+    stand::rcs_sdev();
+    EXPECT_DOUBLE_EQ(dd.mssd(50, 1), 0.0);
+    EXPECT_DOUBLE_EQ(dd.mserr(50, 1), 6.0);
+}
