@@ -43,11 +43,13 @@ void mean_line(const Fit& f) {
     fill(f, s / f.n);
 }
 
-// Negative exponential accepted (an undefined parameter fails).
+// Negative exponential accepted. A parameter that comes out NaN or infinite is a
+// failed fit and takes the fallback (a NaN would otherwise pass the tests below).
 bool exponential(const Fit& f) {
     double par[curvet_par_size] = {};
     curvet(f.n, f.y, f.c, par);
-    return par[1] > eps && par[4] >= eps;
+    const bool finite = std::isfinite(par[0]) && std::isfinite(par[1]) && std::isfinite(par[4]);
+    return finite && par[1] > eps && par[4] >= eps;
 }
 
 // Straight line; accepted when both ends are at least eps and, with a slope limit,
@@ -90,7 +92,9 @@ void fit_series(int i) {
         double par[3] = {};
         const int t0 = dd.poo == 2 ? 1 : dd.fy(i) - dd.pth(i);
         hughdi(f.y, n, f.c, par, f.ok, t0);
-        if (!(par[1] > eps)) {
+        // Undefined parameters (too few usable rings) are a failed fit, as above.
+        const bool finite = std::isfinite(par[0]) && std::isfinite(par[1]) && std::isfinite(par[2]);
+        if (!(finite && par[1] > eps)) {
             if (exponential(f)) {
                 m = 2;
             } else {
@@ -102,13 +106,15 @@ void fit_series(int i) {
     case 7: {
         double a = 0.0, b = 0.0;
         gexp(f.y, n, f.c, a, b, f.ok);
-        if (!(b > eps)) m = line(f, true, false) ? 3 : 5;
+        if (!(std::isfinite(a) && std::isfinite(b) && b > eps)) m = line(f, true, false) ? 3 : 5;
         break;
     }
     default:
         if (m >= 9) {
             splinet(n, f.y, m, f.c);
         } else if (m <= -10) {
+            // A short series can make the period 0, which would make every curve
+            // value undefined: one point is the least period that has a meaning.
             const double per = std::trunc(n * (-static_cast<double>(m)) / 100.0);
             splinet(n, f.y, static_cast<int>(std::clamp(per, 1.0, 1e9)), f.c);
         }
@@ -168,6 +174,7 @@ void cur_detrend() {
     }
     for (int r = 1; r <= max_rows; ++r) {
         const int cnt = dd.xnum(r, 12);
+        // (at least 1: a period of 0 would make the smoothed change undefined)
         stiff[static_cast<std::size_t>(r)] = cnt > 0 ? stiff[static_cast<std::size_t>(r)] / cnt : std::max(shortest, 1);
     }
 
@@ -197,6 +204,10 @@ void cur_detrend() {
         for (int r = 1; r <= nr; ++r)
             if (q[static_cast<std::size_t>(r)] != 0)
                 hsum += std::fabs(change[static_cast<std::size_t>(r)] - smooth[static_cast<std::size_t>(r)]);
+        // With no year of two series the change is undefined: the journal says "NaN"
+        // rather than a false 0 (which would read as converged), and as no pass can
+        // then change the values fitted to, running on to the limit gives the same
+        // curves as stopping.
         const double diff = nq > 0 ? hsum / nq : std::numeric_limits<double>::quiet_NaN();
         if (dd.journal != 0) rcs::write_record(journal, "('Det=',I3,' Iter',I3,' Diff',F10.5)", dd.idt, k, diff);
         if (diff < 0.0001) break;
@@ -222,6 +233,7 @@ void cur_detrend() {
                     ++used;
                 }
             }
+            // A zero or undefined sum of the new values leaves them unscaled.
             if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) continue;
             const double scale = st / sf;
             for (int t = 0; t < dd.yr(i); ++t) {

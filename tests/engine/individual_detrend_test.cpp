@@ -264,3 +264,79 @@ TEST_F(IndividualDetrend, ChangingMethodsGetThe66PerCentSplineFromPassFiveOnly) 
         for (int k = 0; k < n; ++k) EXPECT_NEAR(dd.cx(dd.ad(i) + k), std::max(fit[static_cast<std::size_t>(k)], 0.02), 1e-12);
     }
 }
+
+TEST_F(IndividualDetrend, UndefinedHugershoffParametersFallBack) {
+    // No present ring: the Hugershoff fit has no point and its parameters are
+    // undefined, which counts as a failed fit; the exponential, fitted to every
+    // ring, is then accepted.
+    TestSeries s = shaped(1900, 60, neg_exp);
+    s.ok.assign(60, 0);
+    rcs_test::load({s});
+    dd.idt = 6;
+    dd.sfo = 1;
+    for (int p = 1; p <= 60; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    stand::cur_detrend();
+    EXPECT_EQ(dd.jdt(1), 2);
+    std::vector<double> expect(60);
+    double par[stand::curvet_par_size] = {};
+    stand::curvet(60, s.x.data(), expect.data(), par);
+    for (int p = 1; p <= 60; ++p) EXPECT_NEAR(dd.cx(p), std::max(expect[static_cast<std::size_t>(p - 1)], 0.02), 1e-9) << p;
+}
+
+TEST_F(IndividualDetrend, ChangeMeasureUsesTheMeanLengthOfThePreviousRow) {
+    // Series of very different lengths, so the stiffness of the change spline jumps
+    // between neighbouring years; a few missing rings make the depth differ from the
+    // number of series spanning a year.
+    std::uint64_t st = 5;
+    auto noisy = [&](int fy, int n) {
+        return shaped(fy, n, [&](int t) {
+            st = st * 6364136223846793005ull + 1442695040888963407ull;
+            const double u = static_cast<double>(st >> 11) / 9007199254740992.0;
+            return 50.0 * neg_exp(t) * (0.5 + u);
+        });
+    };
+    // Without detrending the chronology is the mean width, so the change from 1.0
+    // is large and the journal's five decimals show the stiffness of every row.
+    std::vector<TestSeries> set{noisy(1900, 100), noisy(1950, 20), noisy(1960, 50), noisy(1903, 8)};
+    for (int y = 1910; y < 1990; y += 9)
+        for (int c = 0; c < 4; ++c) set.push_back(noisy(y, 3));
+    set[0].ok.assign(100, 1);
+    for (int k = 55; k < 62; ++k) set[0].ok[static_cast<std::size_t>(k)] = 0;
+    rcs_test::load(set);
+    dd.journal = 1;
+    dd.idt = 0;
+    dd.sfo = 1;
+    for (int p = 1; p <= stand::rings_in_store(); ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    stand::cur_detrend();
+
+    // By hand: depth, mean length of the series spanning each year, change from 1.0.
+    const int rows = 2009 - 1900 + 1;
+    ASSERT_EQ(dd.xyr, rows);
+    std::vector<int> depth(rows + 1, 0), span_len(rows + 1, 0);
+    for (const TestSeries& t : set)
+        for (std::size_t k = 0; k < t.x.size(); ++k) {
+            const int r = t.fy + static_cast<int>(k) - 1900 + 1;
+            span_len[static_cast<std::size_t>(r)] += static_cast<int>(t.x.size());
+            if (t.ok.empty() || t.ok[k]) ++depth[static_cast<std::size_t>(r)];
+        }
+    std::vector<double> d(rows), sm(rows);
+    std::vector<int> period(rows);
+    for (int r = 1; r <= rows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        d[k - 1] = dd.xcrn(r, 12) - 1.0;
+        period[k - 1] = depth[k] > 0 ? span_len[k] / depth[k] : 3;  // the shortest series
+    }
+    // Interior point j + 1 takes the period of row j.
+    stand::splinec(rows, d.data(), period.data(), sm.data());
+    double sum = 0.0;
+    int nq = 0;
+    for (int r = 1; r <= rows; ++r)
+        if (depth[static_cast<std::size_t>(r)] > 1) {
+            sum += std::fabs(d[static_cast<std::size_t>(r - 1)] - sm[static_cast<std::size_t>(r - 1)]);
+            ++nq;
+        }
+    const std::vector<std::string> j = journal();
+    ASSERT_GE(j.size(), 1u);
+    ASSERT_EQ(j[0].substr(0, 20), "Det=  0 Iter  0 Diff");
+    EXPECT_NEAR(std::stod(j[0].substr(20)), sum / nq, 0.6e-5);
+}
