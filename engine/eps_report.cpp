@@ -93,7 +93,8 @@ void eps_prep1(int w, std::ostream& out) {
         last = r;
     }
     if (first == 0) {
-        // No year with four or more series: no running statistics.
+        // No year with four or more series: no running statistics (an empty row
+        // range, no row records), rather than a range computed from row 0.
         dd.cfy(2) = 1;
         dd.cly(2) = 0;
     } else {
@@ -103,6 +104,9 @@ void eps_prep1(int w, std::ostream& out) {
     dd.cyr(2) = dd.cly(2) - dd.cfy(2) + 1;
     const int y0 = dd.cfy(1) - 1;  // year of row r is y0 + r
 
+    // The report's title records carry the names of slot 61, which no routine sets
+    // for this report: they come out blank (20 blanks and an empty line) unless a
+    // caller has named that slot.
     rcs::write_record(out, "(A20)", dd.wnam(61));
     rcs::write_record(out, "(A)", dd.cnam(61).trim());
     rcs::write_line(out, "");

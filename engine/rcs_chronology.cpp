@@ -141,9 +141,11 @@ void det_sf_rcs() {
     long c = 0;
     for (int p = 0; p < nring; ++p) {
         if (ok[p] == 0) continue;
-        s += cx[p] != 0.0 ? tx[p] / cx[p] : 1.0;
+        s += cx[p] != 0.0 ? tx[p] / cx[p] : 1.0;  // a zero curve value: the neutral index
         ++c;
     }
+    // No present ring, or a mean of 0 or undefined: the indices stay as they are
+    // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m))
         for (int p = 0; p < nring; ++p) dx[p] /= m;
@@ -165,7 +167,9 @@ void rcs_detrend() {
         prev[static_cast<std::size_t>(r)] = 1.0;
     }
 
-    // At least one pass runs, so the chronology always belongs to this data set.
+    // At least one pass runs, also with a negative pass limit: with none, the curve
+    // statistics, the smoothing and the pipeline's target slot would take the
+    // chronology an earlier run left for another data set or other settings.
     const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
     const int n = series_count();
     const double* crn = dd.xcrn.col(12);
