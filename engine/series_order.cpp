@@ -306,7 +306,8 @@ void multi_alloc() {
         if (lo[k] <= hi[k]) {
             dd.xfa(g) = static_cast<int>(static_cast<long>(lo[k]) - dd.xfy + 1);
             dd.xla(g) = static_cast<int>(std::min(static_cast<long>(hi[k]) - dd.xfy + 1, static_cast<long>(dd.xyr)));
-            dd.xaa(g) = dd.xla(g) - dd.xfa(g) + 1;
+            // Rows past a span cut at the tables' last row are not part of the group.
+            dd.xaa(g) = std::max(dd.xla(g) - dd.xfa(g) + 1, 0);
         } else {
             dd.xfa(g) = 1;
             dd.xla(g) = 0;

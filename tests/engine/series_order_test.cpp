@@ -310,3 +310,26 @@ TEST(MultiAlloc, RadiusClassesAndUnusablePithData) {
     EXPECT_EQ(dd.sfy(1), 1);
     EXPECT_EQ(dd.dly(1), 1);
 }
+
+TEST(DetCrnfy, SpanOverTheTableIsCutAtItsLastRow) {
+    // Years 1 .. 10005: 10005 rows, the tables hold 10000. Rows past the last are
+    // neither counted nor copied; a group lying wholly past them has no rows.
+    TestSeries late = series(10003, {1, 1, 1});
+    load({series(1, {1, 1}), series(5, {1}), late});  // groups: the first two, the last
+    dd.cf = 3;
+    dd.src = 2;
+    dd.srcno = 2;
+    dd.tst = 2;  // tree ages 3, 2, 4
+    stand::multi_alloc();
+    EXPECT_EQ(dd.xfy, 1);
+    EXPECT_EQ(dd.xly, 10005);
+    EXPECT_EQ(dd.xyr, 10000);
+    EXPECT_EQ(dd.cyr(3), 10000);
+    EXPECT_EQ(dd.xnum(1, 12), 1);
+    EXPECT_EQ(dd.xnum(10000, 12), 0);  // year 10000 has no ring; 10003 would be row 10003
+    EXPECT_EQ(dd.num(2, 3), 1);
+    EXPECT_EQ(dd.num(10000, 3), 0);
+    EXPECT_EQ(dd.xaa(1), 5);
+    EXPECT_EQ(dd.xaa(2), 0);
+    EXPECT_EQ(dd.xla(2), 10000);
+}
