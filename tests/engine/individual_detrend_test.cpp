@@ -18,6 +18,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "rcs_store_fixture.h"
+#include "support/program_stop.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;
@@ -339,4 +340,17 @@ TEST_F(IndividualDetrend, ChangeMeasureUsesTheMeanLengthOfThePreviousRow) {
     ASSERT_GE(j.size(), 1u);
     ASSERT_EQ(j[0].substr(0, 20), "Det=  0 Iter  0 Diff");
     EXPECT_NEAR(std::stod(j[0].substr(20)), sum / nq, 0.6e-5);
+}
+
+TEST_F(IndividualDetrend, MissingJournalStopsTheRun) {
+    fs::remove("Journal.prn");
+    rcs_test::load({shaped(1900, 30, neg_exp), shaped(1910, 30, neg_exp)});
+    dd.journal = 1;
+    dd.idt = 3;
+    EXPECT_THROW(stand::cur_detrend(), rcs::ProgramStop);
+    bool shown = false;
+    for (const plotkit::Primitive& p : hl::display_list())
+        shown = shown || p.text == "Open AppJournal.prn fail err =     2";
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(fs::exists("Journal.prn"));  // the file is not created
 }

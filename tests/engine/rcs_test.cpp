@@ -302,6 +302,11 @@ TEST_F(Rcs, MissingJournalStopsTheRun) {
     dd.journal = 1;
     hl::push_event(10, 10, 5);
     EXPECT_THROW(stand::rcs_detrend(), rcs::ProgramStop);
+    // The message names the operation and the file, then the status (no such file).
+    bool shown = false;
+    for (const plotkit::Primitive& p : hl::display_list())
+        shown = shown || p.text == "Open AppJournal.prn fail err =     2";
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Rcs, MultiGroupRadiusRunStaysFinite) {
