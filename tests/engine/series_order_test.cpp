@@ -204,7 +204,7 @@ std::vector<int> group_sizes(int nc, int srcno) {
     rcs_test::figure_defaults();
     dd.src = 2;
     dd.srcno = srcno;
-    dd.tst = 7;  // by last year: sorted order = index order
+    dd.tst = 7;  // becomes 4 (growth rate): groups follow that order
     stand::multi_alloc();
     std::vector<int> sizes(static_cast<std::size_t>(dd.cur), 0);
     for (int p = 1; p <= nc; ++p) {
