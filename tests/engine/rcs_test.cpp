@@ -359,3 +359,17 @@ TEST_F(Rcs, PassIndicesScaledToMeanRatioOne) {
     }
     EXPECT_NEAR(mean_dx, 1.0, 1e-12);
 }
+
+TEST_F(Rcs, NoChangeAtTheFirstPassDoesNotStopIt) {
+    // Widths that are the growth curve itself: the chronology is 1.0 from the first
+    // pass, yet the convergence test only applies from the second pass on.
+    std::vector<TestSeries> set;
+    for (int s = 0; s < 4; ++s) set.push_back(rcs_test::curve_series(1700 + s, 30, 1, [](int a, int) { return growth(a); }));
+    rcs_test::load(set);
+    dd.poo = 2;
+    dd.rdt = 2;
+    dd.journal = 1;
+    copy_measurements();
+    stand::rcs_detrend();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Det= -2  Iter  1  Diff    0.00000", "Det= -2  Iter  2  Diff    0.00000"}));
+}
