@@ -13,23 +13,14 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/program_stop.h"
+#include "common/test_random.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
 
 namespace {
 
-// Small generator for test data (xorshift), independent of the program's own.
-struct TestRandom {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(uniform() * (hi - lo + 1)); }
-};
+using TestRandom = testdata::Seeded<0x9E3779B97F4A7C15ull>;
 
 struct Series {
     int fy = 0;

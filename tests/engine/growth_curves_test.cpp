@@ -12,20 +12,13 @@
 #include "engine/splines.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "common/test_random.h"
 
 namespace hl = plotkit::headless;
 
 namespace {
 
-struct TestRandom {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
+using TestRandom = testdata::Seeded<0x9E3779B97F4A7C15ull>;
 
 using Vd = std::vector<double>;
 using Vi = std::vector<int>;

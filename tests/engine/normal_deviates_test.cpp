@@ -21,22 +21,14 @@
 #include "plotkit/plotkit.h"
 #include "support/kiss.h"
 #include "support/program_stop.h"
+#include "common/test_random.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
 
 namespace {
 
-// Small generator for test data (xorshift), independent of the program's own.
-struct TestRandom {
-    std::uint64_t s = 0x2545F4914F6CDD1Dull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
+using TestRandom = testdata::Seeded<0x2545F4914F6CDD1Dull>;
 
 // The polar method as described: uniforms drawn in blocks over x(i..n+5), read in
 // pairs from the block's start, a new block when a pair would start past n+4.

@@ -9,26 +9,13 @@
 
 #include "engine/detdata.h"
 #include "engine/splines.h"
+#include "common/test_random.h"
 
 using detdata::dd;
 
 namespace {
 
-// Small generator for test data (xorshift), independent of the program's own.
-struct TestRandom {
-    std::uint64_t s = 0xD1B54A32D192ED03ull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    double normal() {  // Box-Muller
-        const double u1 = 1.0 - uniform(), u2 = uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(uniform() * (hi - lo + 1)); }
-};
+using TestRandom = testdata::Seeded<0xD1B54A32D192ED03ull>;
 
 struct Series {
     int fy = 0;

@@ -11,6 +11,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/program_stop.h"
+#include "common/test_random.h"
 
 namespace hl = plotkit::headless;
 
@@ -18,16 +19,7 @@ namespace {
 
 constexpr double true_pi = 3.14159265358979323846;
 
-// Small generator for test data (xorshift), independent of the program's own.
-struct TestRandom {
-    std::uint64_t s = 0x8CB92BA72F3D8DD7ull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
+using TestRandom = testdata::Seeded<0x8CB92BA72F3D8DD7ull>;
 
 // The spectrum table of m + 1 rows by 5 columns.
 struct Table {

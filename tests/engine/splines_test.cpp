@@ -5,22 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include "common/test_random.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// Small generator for test data (xorshift), independent of the program's own.
-struct TestRandom {
-    std::uint64_t s = 88172645463325252ull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(uniform() * (hi - lo + 1)); }
-};
+using TestRandom = testdata::Seeded<88172645463325252ull>;
 
 double weight(int period) {
     const double ct = std::cos(2.0 * pi / period);

@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "common/test_random.h"
 
 using detdata::dd;
 
 namespace {
 
-struct TestRandom {
-    std::uint64_t s = 0x2545F4914F6CDD1Dull;
-    double uniform() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
+using TestRandom = testdata::Seeded<0x2545F4914F6CDD1Dull>;
 
 using Vd = std::vector<double>;
 using Vi = std::vector<int>;
