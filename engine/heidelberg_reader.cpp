@@ -66,7 +66,14 @@ void read_heidel(std::string_view file) {
             bool have_begin = false, have_end = false, have_length = false;
             int fy = 0, ly = 0, length = 0;
             dd.nam(s) = "";
+            // Blank lines after the last series (files often end with an empty
+            // line) are no series: the file ending among them ends the reading as
+            // the end of the file does after a series' values. A block with any
+            // other line that the file cuts short still fails.
+            bool only_blank = true;
+            bool file_ended = false;
             for (int count = 1;; ++count) {
+                if (raw.find_first_not_of(' ') != std::string::npos) only_blank = false;
                 const std::string_view key = line.sub(1, 4);
                 if (key == "KeyC") {
                     dd.nam(s) = line.sub(9, 20);
@@ -94,9 +101,15 @@ void read_heidel(std::string_view file) {
                     break;
                 }
                 if (count == block_lines) bad_block("Readh7 ", file);
-                dd.ios = next_line(in, raw, line);
+                const int st = next_line(in, raw, line);
+                if (st == rcs::ios_eof && only_blank) {
+                    file_ended = true;
+                    break;
+                }
+                dd.ios = st;
                 if (io_err("Readh7 ", file)) rcs::stop_program();
             }
+            if (file_ended) break;
             // The block must give the length and a year.
             if (!have_length) bad_block("Readh4 ", line.view());
             if (!have_begin && !have_end) bad_block("Readh2 ", line.view());

@@ -160,8 +160,9 @@ void mdet_miss(int first, int last) {
             if (in_table(a)) t_sum += asum[static_cast<std::size_t>(a)];
         }
         if (!missing) continue;
-        // A series without a present ring (or only zero widths) keeps the means as
-        // they are.
+        // S / T would be 0 / 0 for a series without a present ring in the tables
+        // (or with only zero widths at ages where every width is zero): its missing
+        // rings take the means as they are (ratio 1).
         const double ratio = t_sum > 0.0 ? s_sum / t_sum : 1.0;
         for (long k = k0; k < k1; ++k) {
             if (ok[k] != 0) continue;

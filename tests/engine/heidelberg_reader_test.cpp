@@ -97,6 +97,13 @@ TEST_F(HeidelbergTest, MissingAndZeroValues) {
     EXPECT_GT(dd.x(2), 0.0);
 }
 
+// n lines that are no keyword line.
+std::string filler(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "Comment=line " + std::to_string(i) + "\n";
+    return out;
+}
+
 std::string block(const std::string& name, const std::string& length_line, int n) {
     return "HEADER:\nKeyCode=" + name + "\nDateBegin=1900\n" + length_line + "\nDATA\n" + values(ramp(n));
 }
@@ -114,6 +121,10 @@ TEST_F(HeidelbergTest, FailureMessages) {
         {"unreadable length", "HEADER:\nLength=1.5\n", "Readh4 Length=1.5 fail err =  5010"},
         {"negative length", block("NEG", "Length=-5", 0), "Readh4 Length=-5 fail err =  5010"},
         {"no length", "HEADER:\nDateBegin=1900\nDATA\n", "Readh4 DATA fail err =  5010"},
+        {"no date", "HEADER:\nKeyCode=A\nLength=2\nDATA\n" + values({1, 2}), "Readh2 DATA fail err =  5010"},
+        {"no DATA line within 200 lines", "HEADER:\nDateBegin=1900\nLength=2\n" + filler(197) + "DATA\n" + values({1, 2}),
+         "Readh7 %f fail err =  5010"},
+        {"file ends in a block after a blank line", block("A", "Length=2", 2) + "\nHEADER:\n", "Readh7 %f fail err =    -1"},
         {"file ends in the block", "HEADER:\nKeyCode=A\nDateBegin=1900\n", "Readh7 %f fail err =    -1"},
         {"file ends in the values", "HEADER:\nKeyCode=A\nDateBegin=1900\nLength=12\nDATA\n" + values(ramp(5)),
          "Readh6 %f fail err =    -1"},
@@ -131,6 +142,53 @@ TEST_F(HeidelbergTest, FailureMessages) {
         EXPECT_EQ(o.messages[0], m);
         EXPECT_EQ(dd.nc, 0);
     }
+}
+
+// Blank lines at the end of a file are no further series: the file loads whole.
+TEST_F(HeidelbergTest, BlankLinesAtTheEndOfTheFile) {
+    const std::string two = block("A", "Length=2", 2) + block("B", "Length=3", 3);
+    const std::string endings[] = {"\n", "\n\n   \n", "\r\n", "  "};
+    for (const std::string& end : endings) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        dd.nc = 0;
+        std::string text = two + end;
+        if (end == "\r\n") {  // the whole file with Windows line ends
+            text.clear();
+            for (char c : two + end) {
+                if (c == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
+                text += c;
+            }
+        }
+        Outcome o = load(write("end.fh", text));
+        EXPECT_FALSE(o.stopped);
+        EXPECT_TRUE(o.messages.empty());
+        ASSERT_EQ(dd.nc, 2);
+        EXPECT_EQ(dd.nam(2).str(), "B           ");
+        EXPECT_EQ(dd.yr(2), 3);
+        expect_consistent();
+    }
+    // The block lines may run to the 200th line, its "DATA" line.
+    dd.nc = 0;
+    Outcome o = load(write("long.fh", "HEADER:\nDateBegin=1900\nLength=2\n" + filler(196) + "DATA\n" + values({1, 2})));
+    EXPECT_FALSE(o.stopped);
+    EXPECT_EQ(dd.nc, 1);
+}
+
+// A ring is present when its width rounded to thousandths (halves away from zero)
+// is not negative: -0.0005 mm is missing, -0.0004 mm present.
+TEST_F(HeidelbergTest, PresentWhenRoundedWidthNotNegative) {
+    const double widths[] = {-0.5, -0.4, -0.6, 0.0, 0.49, -1.0, 2.0};  // thousandths
+    std::string vals;
+    char buf[16];
+    for (double w : widths) {
+        std::snprintf(buf, sizeof buf, "%6.2f", w);
+        vals += buf;
+    }
+    Outcome o = load(write("r.fh", "HEADER:\nKeyCode=R\nDateBegin=1900\nLength=7\nDATA\n" + vals + "\n"));
+    ASSERT_FALSE(o.stopped);
+    ASSERT_EQ(dd.nc, 1);
+    const int want[] = {0, 1, 0, 1, 1, 0, 1};
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(dd.xok(k), want[k - 1]) << k;
 }
 
 TEST_F(HeidelbergTest, EmptyFileStops) {
