@@ -340,7 +340,8 @@ void rlarea(const double* x, const double* y, int n) {
 
 void shdcrv(const double* x1, const double* y1, int n1, const double* x2, const double* y2, int n2) {
     if (!user_open() || x1 == nullptr || y1 == nullptr || x2 == nullptr || y2 == nullptr) return;
-    if (n1 <= 0 && n2 <= 0) return;
+    // The area between two curves needs both of them.
+    if (n1 <= 0 || n2 <= 0) return;
     std::vector<Point> pts;
     pts.reserve(static_cast<std::size_t>(std::max(n1, 0) + std::max(n2, 0)));
     for (int i = 0; i < n1; ++i) pts.push_back(map_user(x1[i], y1[i]));

@@ -210,6 +210,12 @@ TEST_F(AxesTest, ShdcrvFillsBetweenCurveOneForwardAndCurveTwoBack) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].kind, Kind::Filled);
     expect_points(added[0], {{700, 1400}, {900, 1400}, {1100, 1400}, {1100, 1300}, {900, 1200}, {700, 1300}});
+    // Either count at or below zero draws nothing.
+    mark = hl::display_list().size();
+    plotkit::shdcrv(x, lo, 0, x, hi, 3);
+    plotkit::shdcrv(x, lo, 3, x, hi, 0);
+    plotkit::shdcrv(x, lo, -1, x, hi, 3);
+    EXPECT_EQ(hl::display_list().size(), mark);
 }
 
 struct LabelCase {
