@@ -201,7 +201,8 @@ void window_open(KitState& k) {
         s.w = k.win_w;
         s.h = k.win_h;
         XSetWindowAttributes a{};
-        a.background_pixel = BlackPixel(s.dpy, screen);
+        // The server paints this before the first picture arrives: the screen's own background.
+        a.background_pixel = k.light ? WhitePixel(s.dpy, screen) : BlackPixel(s.dpy, screen);
         a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
         s.win = XCreateWindow(s.dpy, RootWindow(s.dpy, screen), k.win_x, k.win_y, static_cast<unsigned>(s.w),
                               static_cast<unsigned>(s.h), 0, CopyFromParent, InputOutput, CopyFromParent,

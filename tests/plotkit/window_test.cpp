@@ -253,6 +253,21 @@ TEST_F(WindowTest, AnEpsSaveLeavesTheWindowWithItsLastPicture) {
     EXPECT_EQ(shot.at(bx, by), (testx::Rgb{255, 255, 255}));
 }
 
+TEST_F(WindowTest, ALightScreenWindowIsWhiteBeforeItsFirstPicture) {
+    plotkit::detail::window_close();
+    plotkit::scrmod("REVERS");
+    plotkit::metafl("XWIN");
+    plotkit::disini();  // a new window, nothing shown on it yet
+    auto found = testx::find_window("^quendary$", 10000);
+    ASSERT_TRUE(found);
+    id = *found;
+    testx::focus_window(id);
+    testx::Shot shot = testx::wait_for_screen(id, [](const testx::Shot& sh) { return sh.ok(); });
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.at(640, 450), (testx::Rgb{255, 255, 255}));
+    EXPECT_EQ(shot.at(5, 5), (testx::Rgb{255, 255, 255}));
+}
+
 TEST_F(WindowTest, ClosingTheWindowWhileWaitingUnwinds) {
     auto send_close = [&] {
         Display* d = XOpenDisplay(nullptr);
