@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,20 @@ TEST_F(PithTest, UpperCaseExtensionWhenNoLowerCase) {
     dd.nc = 0;
     load(f);
     EXPECT_EQ(dd.pth(1), 1880);
+}
+
+// A pith-file name longer than 100 characters is used whole.
+TEST_F(PithTest, LongPathsKeepTheirWholeName) {
+    const std::string sub(110, 'd');
+    std::filesystem::create_directories(dir_ / sub);
+    std::string f = data_set(sub + "/set.raw");
+    write(sub + "/set.pth", rec("TREE1", 1890, "2.5") + rec("TREE2", 1906, "1") + rec("XYZ", -40, "1"));
+    ASSERT_GT(path(sub + "/set.pth").size(), 100u);
+    Outcome o = load(f);
+    EXPECT_FALSE(o.stopped);
+    EXPECT_TRUE(o.messages.empty());
+    EXPECT_EQ(dd.pth(1), 1890);
+    EXPECT_DOUBLE_EQ(dd.pthr(1), 25.0);
 }
 
 TEST_F(PithTest, RecordsThatDoNotFit) {
