@@ -74,24 +74,26 @@ View window_view(const KitState& k, const Win& s) {
 
 // Renders what is new in the display list (everything after a clear or a resize).
 // While an EPS page is being drawn the list is that page's: the window keeps its
-// last screen picture.
-void bring_up_to_date(KitState& k, Win& s) {
+// last screen picture, except while csrpos waits (a message shown during a save):
+// then it shows the EPS page, in paper colours, so that the message can be read.
+void bring_up_to_date(KitState& k, Win& s, bool for_wait = false) {
     if (!s.image) make_image(s);
-    if (k.device != Device::Screen) return;
-    bool fresh = s.generation != k.generation || s.light != k.light || s.page_w != k.page_w ||
+    if (k.device != Device::Screen && !(for_wait && k.device == Device::Eps)) return;
+    const bool light = k.device == Device::Eps || k.light;
+    bool fresh = s.generation != k.generation || s.light != light || s.page_w != k.page_w ||
                  s.page_h != k.page_h || s.drawn > k.list.size();
     cairo_t* cr = cairo_create(s.image);
     if (fresh) {
-        paint_background(cr, s.w, s.h, k.light);
+        paint_background(cr, s.w, s.h, light);
         s.generation = k.generation;
-        s.light = k.light;
+        s.light = light;
         s.page_w = k.page_w;
         s.page_h = k.page_h;
         s.drawn = 0;
         s.dirty = true;
     }
     if (s.drawn < k.list.size()) {
-        render(cr, k.list, s.drawn, k.list.size(), window_view(k, s), k.light);
+        render(cr, k.list, s.drawn, k.list.size(), window_view(k, s), light);
         s.drawn = k.list.size();
         s.dirty = true;
     }
@@ -255,7 +257,7 @@ int window_wait(KitState& k, int& nx, int& ny) {
         XNextEvent(s.dpy, &e);
         handle_window_event(k, s, e);
     }
-    bring_up_to_date(k, s);
+    bring_up_to_date(k, s, true);
     copy_to_window(s);
     XSync(s.dpy, False);
     struct Reset {
@@ -264,7 +266,7 @@ int window_wait(KitState& k, int& nx, int& ny) {
     waiting = true;
     for (;;) {
         if (s.dirty && XPending(s.dpy) == 0) {
-            bring_up_to_date(k, s);
+            bring_up_to_date(k, s, true);
             copy_to_window(s);
             XFlush(s.dpy);
         }

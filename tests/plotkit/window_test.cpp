@@ -253,6 +253,41 @@ TEST_F(WindowTest, AnEpsSaveLeavesTheWindowWithItsLastPicture) {
     EXPECT_EQ(shot.at(bx, by), (testx::Rgb{255, 255, 255}));
 }
 
+TEST_F(WindowTest, AWaitDuringAnEpsPageShowsThatPage) {
+    // The screen shows a green page; then an EPS page gets a red box and a wait
+    // (a message during a save): the window shows the EPS page on white paper.
+    plotkit::metafl("CONS");
+    plotkit::disini();
+    plotkit::setclr(2);
+    const int px[4] = {0, 2970, 2970, 0};
+    const int py[4] = {0, 0, 2100, 2100};
+    plotkit::areaf(px, py, 4);
+    plotkit::disfin();
+    auto eps = std::filesystem::temp_directory_path() / ("plotkit_wait_" + std::to_string(getpid()) + ".eps");
+    plotkit::metafl("EPS");
+    plotkit::setfil(eps.string());
+    plotkit::disini();
+    plotkit::setclr(4);
+    const int xs[4] = {1000, 1500, 1500, 1000};
+    const int ys[4] = {500, 500, 800, 800};
+    plotkit::areaf(xs, ys, 4);
+    testx::Shot shot;
+    Result r = wait_for([&] {
+        shot = testx::screenshot(id);
+        testx::click_window(id, 640, 452, 1);
+    });
+    EXPECT_EQ(r.code, 5);
+    ASSERT_TRUE(shot.ok());
+    double s = std::min(1280 / 2970.0, 905 / 2100.0);
+    EXPECT_EQ(shot.at(static_cast<int>(1250 * s), static_cast<int>(650 * s)), (testx::Rgb{170, 0, 0}));
+    EXPECT_EQ(shot.at(20, 20), (testx::Rgb{255, 255, 255}));
+    plotkit::disfin();
+    EXPECT_TRUE(std::filesystem::exists(eps));
+    std::filesystem::remove(eps);
+    plotkit::metafl("CONS");
+    plotkit::disini();
+}
+
 TEST_F(WindowTest, ALightScreenWindowIsWhiteBeforeItsFirstPicture) {
     plotkit::detail::window_close();
     plotkit::scrmod("REVERS");
