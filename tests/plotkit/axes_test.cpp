@@ -238,6 +238,7 @@ TEST_F(AxesTest, LabelTextsFollowLabdig) {
         {3, 1900, 2000, 1900, 50, {"1900.000", "1950.000", "2000.000"}},
         {-2, 0, 10, 3, 3, {"3", "6", "9"}},  // labels start at the origin
         {-2, 0, 10, -5, 3, {"1", "4", "7", "10"}},  // an origin below the axis
+        {0, 0, 24, 12, 12, {"12.", "24."}},  // no decimals, but the point
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "labdig " << c.digits << " step " << c.step);
@@ -394,6 +395,39 @@ TEST_F(AxesTest, UserRoutinesOutsideAnAxisSystemDrawNothing) {
     plotkit::rline(1, 1, 2, 2);
     plotkit::rlarea(x, x, 2);
     EXPECT_EQ(hl::display_list().size(), mark);
+}
+
+TEST_F(AxesTest, KeywordsMatchOnTheirFirstFourCharactersInAnyCase) {
+    plotkit::axsscl("log", "y");
+    plotkit::labels("None", "x");
+    plotkit::ticpos("reversed", "Xy");
+    auto s = hl::settings();
+    EXPECT_TRUE(s.y.log);
+    EXPECT_FALSE(s.x.log);
+    EXPECT_FALSE(s.x.labels);
+    EXPECT_TRUE(s.y.labels);
+    EXPECT_TRUE(s.x.ticks_inside && s.y.ticks_inside);
+    plotkit::axsscl("LOGARITHMIC", "Y");  // "LOGA" is not "LOG": kept
+    plotkit::axsscl("Lo", "Y");
+    EXPECT_TRUE(hl::settings().y.log);
+    plotkit::axsscl("lin", "Y");
+    EXPECT_FALSE(hl::settings().y.log);
+    plotkit::setpag("da3p");
+    EXPECT_EQ(hl::settings().page_h, 4200);
+    plotkit::setpag("DA4");  // no page of that name: kept
+    EXPECT_EQ(hl::settings().page_h, 4200);
+    plotkit::setpag("Da4Landscape");
+    EXPECT_EQ(hl::settings().page_h, 2100);
+    plotkit::scrmod("Reverse");
+    EXPECT_TRUE(hl::settings().light);
+    plotkit::metafl("eps");
+    plotkit::disini();
+    EXPECT_EQ(hl::settings().device, "eps");
+    hl::write_eps(false);
+    plotkit::disfin();
+    plotkit::metafl("xwindow");  // the program window (here the headless device)
+    plotkit::disini();
+    EXPECT_EQ(hl::settings().device, "screen");
 }
 
 TEST_F(AxesTest, SettingsPersistUntilDisini) {
