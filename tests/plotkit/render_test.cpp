@@ -118,6 +118,22 @@ TEST_F(RenderTest, DashedLinesLeaveGaps) {
     }
 }
 
+TEST_F(RenderTest, EveryLineTypeFromOneToSevenHasGapsAndOthersAreSolid) {
+    plotkit::disini();
+    plotkit::setclr(15);
+    plotkit::linwid(4);
+    for (int type : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 99}) {
+        SCOPED_TRACE(type);
+        hl::clear_display_list();
+        plotkit::lintyp(type);
+        plotkit::line(100, 400, 2100, 400);
+        int dark = 0;
+        for (int x = 60; x < 1040; ++x) dark += hl::pixel(x, 200) == hl::Rgb{0, 0, 0} ? 1 : 0;
+        if (type >= 1 && type <= 7) EXPECT_GT(dark, 50);
+        else EXPECT_EQ(dark, 0);
+    }
+}
+
 TEST_F(RenderTest, TextIsDrawnWithItsTopLeftAtThePosition) {
     plotkit::disini();
     plotkit::setclr(15);
