@@ -1,6 +1,6 @@
 // Blackman-Tukey power spectrum with the red-noise background of the same lag-1
 // autocorrelation and its 95% confidence line.
-#include "engine/spectrum.h"
+#include "engine/frequency_analysis.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/spectrum.h"
+#include "engine/frequency_analysis.h"
 
 #include <gtest/gtest.h>
 
