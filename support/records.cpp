@@ -257,6 +257,10 @@ bool parse_real_field(std::string_view f, int d, double& out) {
     int mant_digits = 0, exp_digits = 0;
     long e = 0;
     bool eneg = false;
+    // Decimal magnitude of the digits: they lie in [10^(mag-1), 10^mag) before
+    // the exponent, so an out-of-range result is an overflow when mag + e > 0.
+    long mag = 0;
+    bool nonzero = false;
     for (char c : f) {
         if (c == ' ') continue;
         if (!expo) {
@@ -266,6 +270,17 @@ bool parse_real_field(std::string_view f, int d, double& out) {
             } else if (c >= '0' && c <= '9') {
                 ++mant_digits;
                 buf[n++] = c;
+                if (!point) {
+                    if (nonzero || c != '0') {
+                        nonzero = true;
+                        ++mag;
+                    }
+                } else if (!nonzero) {
+                    if (c == '0')
+                        --mag;
+                    else
+                        nonzero = true;
+                }
             } else if (c == '.' && !point) {
                 point = true;
                 buf[n++] = '.';
@@ -305,7 +320,7 @@ bool parse_real_field(std::string_view f, int d, double& out) {
     auto res = std::from_chars(buf, buf + n, v);
     if (res.ec == std::errc::result_out_of_range) {
         // Too small to represent reads as zero; too large is no number.
-        if (e > 0) return false;
+        if (mag + e > 0) return false;
         v = 0.0;
     } else if (res.ec != std::errc() || res.ptr != buf + n) {
         return false;
@@ -571,11 +586,17 @@ void put_fixed(std::string& out, double v, int w, int d) {
     } else {
         fp.append(ud - uf, '0');
     }
-    if (up) {
-        std::string all = ip + fp;
-        increment(all);
-        ip.assign(all, 0, all.size() - ud);
-        fp.assign(all, all.size() - ud);
+    if (up) {  // carried through the decimals into the integer digits, in place
+        bool carry = true;
+        for (std::size_t i = fp.size(); carry && i-- > 0;) {
+            if (fp[i] == '9') {
+                fp[i] = '0';
+            } else {
+                ++fp[i];
+                carry = false;
+            }
+        }
+        if (carry) increment(ip);
     }
     bool neg = std::signbit(v) && !(all_zero(ip) && all_zero(fp));
     text.clear();

@@ -17,7 +17,9 @@
 // blanks. I: blanks ignored, optional sign, digits; all blank reads 0; outside
 // the 32-bit range, a lone sign or any other character is a bad record. F: the
 // same with at most one point (it overrides d; without one the last d digits
-// are decimals) and an optional exponent (1.5E3, 1.5D3, 1.5+3). L: the first
+// are decimals) and an optional exponent (1.5E3, 1.5D3, 1.5+3); "NaN" and "Inf"
+// are no numbers here, a value beyond the range of a double is a bad record and
+// one too small for it reads as 0. L: the first
 // non-blank letter after an optional point, T or F (a blank field is false).
 // A into a fixed text of n characters: a field wider than n keeps its rightmost
 // n characters, a narrower one is left-justified and padded; A alone takes n

@@ -159,6 +159,34 @@ TEST(RecordRead, Table) {
                    [&](const std::vector<Field>& f) { return rcs::read_fields(c.line, c.fmt, f); });
 }
 
+TEST(RecordRead, RealOverflowByMagnitudeUnderflowToZero) {
+    // Whether a real is too large depends on its digits and its exponent together:
+    // 1 followed by 400 zeros is 1e400 even without an exponent letter.
+    const std::string z300(300, '0'), z310(310, '0'), z400(400, '0');
+    struct Case {
+        std::string line;
+        std::string fmt;
+        int status;
+        double want;
+    };
+    const std::vector<Case> cases = {
+        {"1" + z400, "(F401.0)", bad, -99.0},                         // 1e400
+        {"1" + z300 + "E10", "(F304.0)", bad, -99.0},                 // 1e310
+        {"1" + z310, "(F311.5)", ok, 1e305},                          // d = 5 shifts 1e310 down
+        {"1" + z400 + "E-300", "(F406.0)", ok, 1e100},                // large digits, small exponent
+        {"0." + z400 + "1", "(F403.0)", ok, 0.0},                     // 1e-401 underflows
+        {"0." + z400 + "1E700", "(F408.0)", ok, 1e299},               // small digits, large exponent
+        {"1E-400", "(F6.0)", ok, 0.0},
+        {"-1E-400", "(F7.0)", ok, 0.0},
+        {"-1E400", "(F6.0)", bad, -99.0},
+    };
+    for (const Case& c : cases) {
+        double v = -99.0;
+        EXPECT_EQ(rcs::read_record(c.line, c.fmt, v), c.status) << c.fmt;
+        EXPECT_EQ(v, c.want) << c.fmt;
+    }
+}
+
 TEST(RecordRead, TemplatesAndSpans) {
     rcs::Text<8> name;
     int year = 0;
