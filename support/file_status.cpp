@@ -19,8 +19,11 @@ bool file_exists(const std::string& name) {
 int open_read(std::ifstream& in, const std::string& name) {
     errno = 0;
     if (!file_exists(name)) {
+        // The inquiry's own reason: no such file, a path through a plain file, no
+        // permission to search a folder; a folder or other non-file as EISDIR.
         struct stat st {};
-        return (::stat(name.c_str(), &st) == 0) ? EISDIR : ENOENT;
+        if (::stat(name.c_str(), &st) == 0) return EISDIR;
+        return errno != 0 ? errno : ENOENT;
     }
     in.open(name, std::ios::in | std::ios::binary);
     return in.is_open() ? ios_ok : open_errno();

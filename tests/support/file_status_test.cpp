@@ -32,6 +32,10 @@ TEST_F(FileStatusTest, OpenModesReportTheirStatus) {
     EXPECT_FALSE(rcs::file_exists(path("none.txt")));
     EXPECT_EQ(rcs::open_read(in, path("none.txt")), ENOENT);
     EXPECT_EQ(rcs::open_read(in, dir_.string()), EISDIR);  // a folder is not a file to read
+    {
+        std::ofstream plain(path("plain.txt"));
+    }
+    EXPECT_EQ(rcs::open_read(in, path("plain.txt") + "/x"), ENOTDIR);  // the system's reason
 
     std::ofstream app;
     EXPECT_EQ(rcs::open_append(app, path("log.prn")), ENOENT);  // append needs an existing file
