@@ -42,6 +42,7 @@ struct Program {
 
 constexpr int max_number = 100000;        // largest width or repeat count accepted
 constexpr std::size_t max_ops = 100000;   // largest unrolled descriptor
+constexpr int max_depth = 64;             // deepest nesting of groups
 
 bool is_data(OpKind k) { return k == OpKind::I || k == OpKind::F || k == OpKind::A || k == OpKind::L; }
 
@@ -146,6 +147,7 @@ private:
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c == '(') {
             ++i_;
+            if (depth >= max_depth) fail("groups nested too deep");
             std::vector<Op> sub;
             parse_list(sub, depth + 1);
             if (depth == 1) p_.revert = out.size();

@@ -427,6 +427,10 @@ TEST(Descriptor, UnknownOrMalformedThrows) {
         "(A0)",   "(F8.)",   "(3'ab')", "(G12.4)", "(1000000I4)", "(1000(1000I4))", "", "(T5,I2)",
     };
     for (const char* f : fmts) EXPECT_THROW((void)rcs::format_values(f, {}), rcs::BadDescriptor) << f;
+    // Groups nested without end are refused, not followed down the stack.
+    const std::string deep = "(" + std::string(200000, '(') + "I4" + std::string(200000, ')') + ")";
+    EXPECT_THROW((void)rcs::format_values(deep, {}), rcs::BadDescriptor);
+    EXPECT_EQ(rcs::format_record("(((((I2)))))", 7), " 7");
     int i = 0;
     double d = 0;
     EXPECT_THROW((void)rcs::format_record("(I4)", 1.5), rcs::BadDescriptor);
