@@ -336,10 +336,8 @@ bool parse_logical_field(std::string_view f, int& out) {
     std::size_t i = 0;
     while (i < f.size() && f[i] == ' ') ++i;
     if (i < f.size() && f[i] == '.') ++i;
-    if (i >= f.size() || f[i] == ' ') {
-        // Only blanks (after an optional point).
-        for (std::size_t k = i; k < f.size(); ++k)
-            if (f[k] != ' ') return false;
+    while (i < f.size() && f[i] == ' ') ++i;
+    if (i >= f.size()) {  // only blanks (after an optional point)
         out = 0;
         return true;
     }

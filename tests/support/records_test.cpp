@@ -127,6 +127,10 @@ TEST(RecordRead, Table) {
         {"  f", "(L3)", "i", ok, {"0"}},
         {"   ", "(L3)", "i", ok, {"0"}},
         {"  X", "(L3)", "i", bad, {"-99"}},
+        {". T", "(L3)", "i", ok, {"1"}},
+        {" . f", "(L4)", "i", ok, {"0"}},
+        {"..T", "(L3)", "i", bad, {"-99"}},
+        {". 1", "(L3)", "i", bad, {"-99"}},
         // A into a 6-character text: rightmost characters of a wider field,
         // left-justified and padded from a narrower one; A alone takes 6 columns.
         {"abcdefgh", "(A8)", "t", ok, {"cdefgh"}},
