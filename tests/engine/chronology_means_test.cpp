@@ -14,6 +14,7 @@
 #include "plotkit/plotkit.h"
 #include "support/program_stop.h"
 #include "common/test_random.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -178,15 +179,7 @@ std::vector<Series> random_set(TestRandom& rnd, int nseries, bool missing) {
     return set;
 }
 
-class ChronologyMeansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
-    }
-    void TearDown() override { hl::reset(); }
-};
+class ChronologyMeansTest : public testkit::HeadlessScreenTest {};
 
 // ---- Arithmetic means ----------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "rcs_store_fixture.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -107,15 +108,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-class EpsReport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
-    }
-    void TearDown() override { hl::reset(); }
-};
+class EpsReport : public testkit::HeadlessScreenTest {};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "plotkit/plotkit.h"
 #include "support/program_stop.h"
 #include "common/test_random.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 
@@ -115,15 +116,7 @@ double chisq_quantile(int k) {
     return (lo + hi) / 2.0;
 }
 
-class SpectrumTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
-    }
-    void TearDown() override { hl::reset(); }
-};
+class SpectrumTest : public testkit::HeadlessScreenTest {};
 
 TEST_F(SpectrumTest, SineOfPeriodEightPeaksAtItsPeriod) {
     const int n = 200, m = 40;

@@ -13,6 +13,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "common/test_random.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 
@@ -30,9 +31,7 @@ class CurveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         detdata::reset_store();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
     }
     void TearDown() override { hl::reset(); }
 

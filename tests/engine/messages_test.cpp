@@ -8,6 +8,7 @@
 #include "engine/detdata.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -18,9 +19,7 @@ class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         detdata::reset_store();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
         plotkit::setclr(4);  // something other than the message colour
     }
     void TearDown() override { hl::reset(); }

@@ -22,6 +22,7 @@
 #include "support/kiss.h"
 #include "support/program_stop.h"
 #include "common/test_random.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -58,9 +59,7 @@ std::vector<double> polar_reference(int n) {
 class NormalDeviatesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
     }
     void TearDown() override { hl::reset(); }
 

@@ -12,6 +12,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "rcs_store_fixture.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -22,9 +23,7 @@ namespace {
 class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
         for (int i = 0; i < 500; ++i) hl::push_event(10, 10, 5);  // any fit message
     }
     void TearDown() override { hl::reset(); }

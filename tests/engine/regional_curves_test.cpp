@@ -12,6 +12,7 @@
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "rcs_store_fixture.h"
+#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -22,9 +23,7 @@ class RegionalCurves : public ::testing::Test {
 protected:
     void SetUp() override {
         detdata::reset_store();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
         rcs_test::figure_defaults();
         dd.cur = 1;
     }

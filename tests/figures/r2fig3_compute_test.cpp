@@ -23,6 +23,7 @@
 #include "support/file_status.h"
 #include "support/records.h"
 #include "tests/figures/tucson_fixture.h"
+#include "common/headless_screen.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;
@@ -47,9 +48,7 @@ protected:
         old_ = fs::current_path();
         fs::current_path(folders_->work);
         detdata::reset_store();
-        hl::reset();
-        hl::use(1280, 905);
-        plotkit::disini();
+        testkit::open_headless_screen();
     }
     void TearDown() override {
         fs::current_path(old_);
