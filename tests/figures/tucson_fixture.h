@@ -22,6 +22,8 @@ struct TreeSet {
     int max_rings = 300;
     std::uint32_t seed = 1;
     bool all_equal = false;  // every width 1.00 mm
+    int last_year = 1990;    // the latest last year of a series
+    int last_spread = 290;   // last years lie from last_year - last_spread to last_year
 };
 
 namespace detail {
@@ -59,7 +61,7 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
     long rings = 0;
     for (int s = 1; s <= t.series; ++s) {
         const int len = mix.between(t.min_rings, t.max_rings);
-        const int last = 1990 - mix.between(0, 290);
+        const int last = t.last_year - mix.between(0, t.last_spread);
         const int first = last - len + 1;
         const int pith_year = first - mix.between(1, 20);
         const double dist = 0.5 + 4.5 * mix.uniform();
