@@ -20,6 +20,7 @@
 #include "plotkit/headless.h"
 #include "shell/settings.h"
 #include "support/file_status.h"
+#include "support/program_stop.h"
 #include "support/records.h"
 #include "tests/figures/study_test.h"
 
@@ -389,6 +390,16 @@ TEST_F(AgesTest, RerunsAndRedrawsWriteTheSameFiles) {
         EXPECT_EQ(figtest::read_whole(name), col) << v;
         EXPECT_EQ(figtest::read_whole("zzz.prn"), trace) << v;
     }
+}
+
+TEST_F(AgesTest, AMissingSetStopsTheProgramAfterTheReadersMessage) {
+    write_sets();
+    std::filesystem::remove(folders_->data / "finn250.raw");
+    hl::push_event(100, 100, 5);
+    EXPECT_THROW(figures::r1fig09(1), rcs::ProgramStop);
+    EXPECT_NE(figtest::drawn_text("'../../raw/rcs/finn250.raw' - Does not exist - hit key to continue"), nullptr);
+    EXPECT_EQ(hl::pending_events(), 0u);
+    EXPECT_EQ(file_lines("zzz.prn").size(), 3u);  // the heading and sets a and b
 }
 
 class AgesDrawTest : public figtest::StudyTest {

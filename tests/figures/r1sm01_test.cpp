@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -208,6 +209,27 @@ TEST_F(MultiSlopeTest, WithoutTheDataSetTheReaderSaysSoAndTheProgramStops) {
     EXPECT_THROW(figures::r1sm01(), rcs::ProgramStop);
     EXPECT_NE(figtest::drawn_text("'../../raw/rcs/finnmrg.raw' - Does not exist - hit key to continue"), nullptr);
     EXPECT_FALSE(fs::exists("R1sm1.col"));
+}
+
+TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFiguresRows) {
+    // A compact header of a type the reader does not know: its message, no series.
+    std::string header(80, ' ');
+    header[71] = '(';
+    header[75] = '9';
+    header[78] = ')';
+    std::ofstream(folders_->data / "finnmrg.raw") << header << "\n";
+    dd.cfy(1) = 1900;  // an earlier figure's slot 1
+    dd.cyr(1) = 50;
+    dd.cly(1) = 1949;
+    for (int k = 0; k < 7; ++k) hl::push_event(100, 100, 5);
+    figures::r1sm01();
+    EXPECT_EQ(hl::pending_events(), 0u);  // the message once per load
+    EXPECT_EQ(dd.nc, 0);
+    for (int slot = 1; slot <= 35; ++slot) {
+        if (slot <= 14 || slot >= 22) EXPECT_EQ(dd.cyr(slot), 0) << slot;
+    }
+    EXPECT_EQ(file_lines("R1sm1.col").size(), 31u);
+    figures::r1sm01d();
 }
 
 class MultiSlopeDrawTest : public testkit::HeadlessScreenTest {
