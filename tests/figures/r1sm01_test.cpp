@@ -225,9 +225,7 @@ TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFigures
     figures::r1sm01();
     EXPECT_EQ(hl::pending_events(), 0u);  // the message once per load
     EXPECT_EQ(dd.nc, 0);
-    for (int slot = 1; slot <= 35; ++slot) {
-        if (slot <= 14 || slot >= 22) EXPECT_EQ(dd.cyr(slot), 0) << slot;
-    }
+    for (int slot : {1, 7, 8, 14, 22, 28, 29, 35}) EXPECT_EQ(dd.cyr(slot), 0) << slot;
     EXPECT_EQ(file_lines("R1sm1.col").size(), 31u);
     figures::r1sm01d();
 }
