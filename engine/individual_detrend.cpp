@@ -111,12 +111,11 @@ void fit_series(int i) {
     }
     default:
         if (m >= 9) {
-            splinet(n, f.y, m, f.c);
+            splinet_length(n, f.y, m, f.c);
         } else if (m <= -10) {
-            // A short series can make the period 0, which would make every curve
-            // value undefined: one point is the least period that has a meaning.
-            const double per = std::trunc(n * (-static_cast<double>(m)) / 100.0);
-            splinet(n, f.y, static_cast<int>(std::clamp(per, 1.0, 1e9)), f.c);
+            // A per-cent length that comes out 0 (a short series) smooths nothing:
+            // the curve is the values themselves.
+            splinet_length(n, f.y, std::trunc(n * (-static_cast<double>(m)) / 100.0), f.c);
         }
         break;  // 8 and -9 .. -1: the curve keeps its previous values
     }
@@ -174,7 +173,9 @@ void cur_detrend() {
     }
     for (int r = 1; r <= max_rows; ++r) {
         const int cnt = dd.xnum(r, 12);
-        // (at least 1: a period of 0 would make the smoothed change undefined)
+        // (at least 1: these are per-row periods of one spline, where a period of 0
+        // cannot mean "no smoothing" and would make the whole smoothed change
+        // undefined; only a series without rings makes the shortest length 0)
         stiff[static_cast<std::size_t>(r)] = cnt > 0 ? stiff[static_cast<std::size_t>(r)] / cnt : std::max(shortest, 1);
     }
 

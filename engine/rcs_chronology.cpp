@@ -74,15 +74,15 @@ void unit_mean_groups() {
 }  // namespace
 
 void smooth_chronologies() {
-    const int period = std::max(dd.cdsp, 1);  // a length below one year has no meaning
+    const double period = dd.cdsp;
     const int nr = rows_in_use();
-    if (nr > 0) spline_miss(nr, dd.xcrn.col(12), period, dd.xcsm.col(12), dd.cok.col(12));
+    if (nr > 0) spline_miss_length(nr, dd.xcrn.col(12), period, dd.xcsm.col(12), dd.cok.col(12));
     const int ng = groups_in_use();
     for (int g = 1; g <= ng; ++g) {
         const int r1 = dd.xfa(g);
         const int len = std::min(dd.xaa(g), max_rows - r1 + 1);
         if (r1 < 1 || len < 1) continue;  // a group without series
-        spline_miss(len, &dd.xcrn(r1, g), period, &dd.xcsm(r1, g), &dd.cok(r1, g));
+        spline_miss_length(len, &dd.xcrn(r1, g), period, &dd.xcsm(r1, g), &dd.cok(r1, g));
     }
 }
 

@@ -354,3 +354,26 @@ TEST_F(IndividualDetrend, MissingJournalStopsTheRun) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(fs::exists("Journal.prn"));  // the file is not created
 }
+
+TEST_F(IndividualDetrend, PerCentSplineOfLengthZeroKeepsTheValues) {
+    // A 10% spline of a 9-ring series has a length of trunc(0.9) = 0: no smoothing,
+    // the curve is the series itself and every index 1 (a period of 1 would fit the
+    // straight line instead). A 10% spline of 20 rings is the 2-point spline.
+    struct Case {
+        int n, period;
+    };
+    for (const Case& c : {Case{9, 0}, Case{20, 2}}) {
+        SCOPED_TRACE(c.n);
+        const std::vector<TestSeries> set{shaped(1900, c.n, hump)};
+        run(set, -10);
+        EXPECT_EQ(dd.jdt(1), -10);
+        std::vector<double> expect(set[0].x);
+        if (c.period > 0) stand::splinet(c.n, set[0].x.data(), c.period, expect.data());
+        for (int p = 1; p <= c.n; ++p) {
+            EXPECT_NEAR(dd.cx(p), expect[static_cast<std::size_t>(p - 1)], 1e-12) << p;
+            if (c.period == 0) {
+                EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+            }
+        }
+    }
+}
