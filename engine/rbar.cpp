@@ -76,7 +76,7 @@ Moments centred_moments(const double* a, const double* b, int n, double ma, doub
 // than two rows with data, no spread) are left as they are.
 void stabilise(double rb) {
     static std::vector<double> stab(max_rows + 1);  // stabilised value per row
-    const int nrow = std::clamp(dd.xyr, 0, max_rows);
+    const int nrow = detdata::rows_in_use();
     double* c = dd.xcrn.col(12);  // c[r - 1] is row r
     const int* cok = dd.cok.col(12);
     const int* num = dd.xnum.col(12);
@@ -215,7 +215,7 @@ void stabvar2(int L) {
     double rb = 0.0, sd = 0.0;
     rbar(res.data(), rb, sd);
 
-    const int nrow = std::clamp(dd.xyr, 0, max_rows);
+    const int nrow = detdata::rows_in_use();
     if (nrow < 1) return;
     double* c = dd.xcrn.col(12);
     double* low = res.data();

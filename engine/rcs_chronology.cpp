@@ -21,12 +21,11 @@ namespace stand {
 
 using detdata::dd;
 using detdata::max_rows;
+using detdata::groups_in_use;
+using detdata::ring_span;
+using detdata::rows_in_use;
 
 namespace {
-
-int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
-
-int groups_in_use() { return std::clamp(dd.cur, 0, detdata::max_groups); }
 
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
 // without any series get 1.0.
@@ -66,8 +65,8 @@ void unit_mean_groups() {
     for (int i = 1; i <= n; ++i) {
         const double mean = m[group_of(dd.trm(i))];
         if (mean == 1.0) continue;
-        const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-        for (long p = dd.ad(i); p <= p2; ++p) dx[p - 1] /= mean;
+        const detdata::RingSpan s = ring_span(i);
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] /= mean;
     }
 }
 
@@ -196,9 +195,9 @@ void rcs_detrend() {
         const int* ok = dd.xok.data();
         double* fx = dd.fx.data();
         for (int i = 1; i <= n; ++i) {
-            const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-            long r = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
-            for (long l = dd.ad(i); l <= p2; ++l, ++r) {
+            const detdata::RingSpan s = ring_span(i);
+            long r = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (static_cast<long>(s.p1) - dd.ad(i));
+            for (int l = s.p1; l <= s.p2; ++l, ++r) {
                 const bool use = ok[l - 1] != 0 && r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0 &&
                                  crn[r - 1] >= 0.01;
                 fx[l - 1] = use ? tx[l - 1] / crn[r - 1] : tx[l - 1];

@@ -33,17 +33,6 @@ void curve_values(int i, int g) {
     }
 }
 
-// Ring positions of series i within the ring arrays.
-struct Span {
-    int p1, p2;
-};
-
-Span span_of(int i) {
-    const int p1 = dd.ad(i);
-    const long p2 = static_cast<long>(p1) + dd.yr(i) - 1;
-    return {p1, static_cast<int>(std::min(p2, static_cast<long>(detdata::max_rings)))};
-}
-
 // Ratio of a measurement to its curve value; a curve value of 0 gives the neutral
 // index 1.0 instead of an infinite or undefined one.
 double ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
@@ -65,7 +54,7 @@ void tree_ind() {
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
     for (int i = 1; i <= n; ++i) {
-        const Span s = span_of(i);
+        const detdata::RingSpan s = detdata::ring_span(i);
         for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = ratio(tx[p - 1], cx[p - 1]);
         if (dd.ind != 2) continue;
 
@@ -108,7 +97,7 @@ void single_mean() {
     const int* ok = dd.xok.data();
     for (int i = 1; i <= n; ++i) {
         curve_values(i, 12);
-        const Span s = span_of(i);
+        const detdata::RingSpan s = detdata::ring_span(i);
         int np = 0;
         double sum = 0.0;
         for (int p = s.p1; p <= s.p2; ++p) {
@@ -126,7 +115,7 @@ void rcs_single() {
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
     for (int i = 1; i <= n; ++i) {
-        const Span s = span_of(i);
+        const detdata::RingSpan s = detdata::ring_span(i);
         if (s.p2 < s.p1) continue;
         int np = 0;
         double sum = 0.0;

@@ -43,7 +43,7 @@ bool has_range(const CurveColumn& c) { return c.f >= 1 && c.f <= c.l && c.l <= m
 // The columns a curve step processes: groups 1..cur, then 12.
 template <class F>
 void for_columns(F&& f) {
-    const int ng = std::clamp(dd.cur, 0, detdata::max_groups);
+    const int ng = detdata::groups_in_use();
     for (int g = 1; g <= ng; ++g) f(g);
     f(12);
 }

@@ -82,18 +82,18 @@ inline int radius_class(double r) {
 template <class F>
 void walk_curve_rows(int i, bool by_class, F&& f) {
     const auto& d = detdata::dd;
-    const int p1 = d.ad(i);
-    const int p2 = static_cast<int>(std::min(static_cast<long>(p1) + d.yr(i) - 1, static_cast<long>(detdata::max_rings)));
+    const detdata::RingSpan s = detdata::ring_span(i);
     if (by_class) {
+        // (rings before the ring arrays, in a damaged table, add nothing to the distance)
         const double* x = d.x.data();
         double dist = start_radius(i);
-        for (int p = p1; p <= p2; ++p) {
+        for (int p = s.p1; p <= s.p2; ++p) {
             f(p, radius_class(dist));
             dist += x[p - 1];
         }
     } else {
-        long age = first_age(i);
-        for (int p = p1; p <= p2; ++p, ++age) f(p, curve_row(age));
+        long age = first_age(i) + (static_cast<long>(s.p1) - d.ad(i));
+        for (int p = s.p1; p <= s.p2; ++p, ++age) f(p, curve_row(age));
     }
 }
 

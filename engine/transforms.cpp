@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/series_order.h"
 
 namespace stand {
 
@@ -22,12 +23,12 @@ constexpr double power_floor = 0.01;
 
 void basal() {
     auto& dd = detdata::dd;
-    for (int i = 1; i <= dd.nc; ++i) {
+    const int nc = series_count();
+    for (int i = 1; i <= nc; ++i) {
         double radius = dd.poo == 1 ? dd.pthr(i) : 0.0;
         double area = basal_pi * radius * radius;
-        const int first = dd.ad(i);
-        const int last = first + dd.yr(i) - 1;
-        for (int j = first; j <= last; ++j) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        for (int j = s.p1; j <= s.p2; ++j) {
             radius += dd.x(j);
             const double next = basal_pi * radius * radius;
             dd.tx(j) = next - area;
@@ -88,15 +89,17 @@ void trnfrm() {
     static std::vector<double> dif(detdata::max_rows);
     const double nan_log = std::log(power_floor);
 
-    for (int i = 1; i <= dd.nc; ++i) {
-        const int n = dd.yr(i);
+    const int nc = series_count();
+    for (int i = 1; i <= nc; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        const int n = s.p2 - s.p1 + 1;
         if (n <= 0) continue;
         if (lvl.size() < static_cast<std::size_t>(n)) {
             lvl.resize(static_cast<std::size_t>(n));
             dif.resize(static_cast<std::size_t>(n));
         }
-        double* v = &dd.tx(dd.ad(i));
-        const int* ok = &dd.xok(dd.ad(i));
+        double* v = &dd.tx(s.p1);
+        const int* ok = &dd.xok(s.p1);
 
         double lo = std::numeric_limits<double>::infinity();
         double hi = -std::numeric_limits<double>::infinity();

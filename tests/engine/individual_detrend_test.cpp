@@ -377,3 +377,34 @@ TEST_F(IndividualDetrend, PerCentSplineOfLengthZeroKeepsTheValues) {
         }
     }
 }
+
+TEST_F(IndividualDetrend, SeriesRunningPastTheRingArraysIsFittedOnItsRingsInside) {
+    // A damaged table: the last series claims 40 rings from 20 before the end of the
+    // ring arrays. Only its 20 rings inside are fitted; nothing past the arrays is
+    // read into its curve or written.
+    TestSeries a = shaped(1900, 20, [](int) { return 1.0; });
+    TestSeries b = shaped(1905, 40, [](int) { return 3.0; });
+    rcs_test::load({a, b});
+    const int start = detdata::max_rings - 19;
+    for (int k = 0; k < 20; ++k) {
+        dd.x(start + k) = 3.0;
+        dd.xok(start + k) = 1;
+    }
+    dd.ad(2) = start;
+    dd.ad(3) = detdata::max_rings + 1;
+    const int n = stand::rings_in_store();
+    ASSERT_EQ(n, detdata::max_rings);
+    for (int p = 1; p <= n; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    dd.idt = 5;  // horizontal line at the mean
+    dd.sfo = 2;
+    dd.sfono = 2;
+    stand::cur_detrend();
+    for (int p = 1; p <= 20; ++p) {
+        EXPECT_DOUBLE_EQ(dd.cx(p), 1.0) << p;
+        EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+    }
+    for (int p = start; p <= detdata::max_rings; ++p) {
+        EXPECT_DOUBLE_EQ(dd.cx(p), 3.0) << p;
+        EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+    }
+}
