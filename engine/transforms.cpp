@@ -7,6 +7,7 @@
 
 #include "engine/detdata.h"
 #include "engine/series_order.h"
+#include "engine/statistics.h"
 
 namespace stand {
 
@@ -53,33 +54,16 @@ void mndf(const double* x, const int* ok, int n, int& m, double* lvl, double* di
 }
 
 void pearsn(const double* x, const double* y, int n, double& r, double& intercept, double& slope) {
-    double mx = 0.0;
-    double my = 0.0;
-    for (int i = 0; i < n; ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    if (n > 0) {
-        mx /= static_cast<double>(n);
-        my /= static_cast<double>(n);
-    }
-    double sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double dx = x[i] - mx;
-        const double dy = y[i] - my;
-        sxx += dx * dx;
-        syy += dy * dy;
-        sxy += dx * dy;
-    }
-    if (sxx > 0.0 && syy > 0.0) {
-        r = sxy / std::sqrt(sxx * syy);
-        slope = r * std::sqrt(syy / sxx);
+    const Moments m = centred_moments(x, y, n);
+    if (m.xx > 0.0 && m.yy > 0.0) {
+        r = correlation(m);
+        slope = r * std::sqrt(m.yy / m.xx);
     } else {
         // Zero spread in either array: no correlation and a horizontal line.
         r = 0.0;
         slope = 0.0;
     }
-    intercept = my - slope * mx;
+    intercept = m.my - slope * m.mx;
 }
 
 void trnfrm() {
