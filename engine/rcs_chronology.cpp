@@ -140,7 +140,7 @@ void det_sf_rcs() {
     long c = 0;
     for (int p = 0; p < nring; ++p) {
         if (ok[p] == 0) continue;
-        s += cx[p] != 0.0 ? tx[p] / cx[p] : 1.0;  // a zero curve value: the neutral index
+        s += index_ratio(tx[p], cx[p]);
         ++c;
     }
     // No present ring, or a mean of 0 or undefined: the indices stay as they are

@@ -34,10 +34,6 @@ void curve_values(int i, int g) {
     }
 }
 
-// Ratio of a measurement to its curve value; a curve value of 0 gives the neutral
-// index 1.0 instead of an infinite or undefined one.
-double ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
-
 }  // namespace
 
 void rcs_det() {
@@ -56,7 +52,7 @@ void tree_ind() {
     double* dx = dd.dx.data();
     for (int i = 1; i <= n; ++i) {
         const detdata::RingSpan s = detdata::ring_span(i);
-        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = ratio(tx[p - 1], cx[p - 1]);
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = index_ratio(tx[p - 1], cx[p - 1]);
         if (dd.ind != 2) continue;
 
         // Mean and spread of the ratios and of the residuals over the present rings.
@@ -93,7 +89,7 @@ void single_mean() {
         for (int p = s.p1; p <= s.p2; ++p) {
             if (ok[p - 1] == 0) continue;
             ++np;
-            sum += ratio(tx[p - 1], cx[p - 1]);
+            sum += index_ratio(tx[p - 1], cx[p - 1]);
         }
         // Without a present ring the mean ratio is undefined; 1.0 is the neutral index.
         dd.bfdx(i) = np > 0 ? sum / np : 1.0;
