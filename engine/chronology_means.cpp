@@ -31,8 +31,7 @@ struct RingRows {
 RingRows ring_rows(int i, int r1, int r2) {
     RingRows s;
     const detdata::RingSpan span = detdata::ring_span(i);
-    const long row_of_ad = static_cast<long>(dd.fy(i)) - dd.xfy + 1;  // row of position ad(i)
-    const long shift = row_of_ad - dd.ad(i);                          // row of position p: p + shift
+    const long shift = detdata::chronology_row(i, 0);  // row of position p: p + shift
     const long p1 = std::max(static_cast<long>(span.p1), r1 - shift);
     const long p2 = std::min(static_cast<long>(span.p2), r2 - shift);
     if (p1 > p2) return s;

@@ -228,6 +228,10 @@ inline RingSpan ring_span(int i) {
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
+// Row of the working chronology (from `xfy`) on which ring position p of series i
+// lies; outside 1 .. `xyr` for a ring outside the chronology's span.
+inline long chronology_row(int i, long p) { return static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (p - dd.ad(i)); }
+
 // Rows 1 .. `xyr` of the working chronology, within the table.
 inline int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
 

@@ -225,7 +225,7 @@ void cur_detrend() {
             const detdata::RingSpan s = detdata::ring_span(i);
             const int p1 = s.p1;
             const int len = s.p2 - s.p1 + 1;
-            const long r1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (static_cast<long>(p1) - dd.ad(i));
+            const long r1 = detdata::chronology_row(i, p1);
             double st = 0.0, sf = 0.0;
             int used = 0;
             for (int t = 0; t < len; ++t) {

@@ -196,7 +196,7 @@ void rcs_detrend() {
         double* fx = dd.fx.data();
         for (int i = 1; i <= n; ++i) {
             const detdata::RingSpan s = ring_span(i);
-            long r = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (static_cast<long>(s.p1) - dd.ad(i));
+            long r = detdata::chronology_row(i, s.p1);
             for (int l = s.p1; l <= s.p2; ++l, ++r) {
                 const bool use = ok[l - 1] != 0 && r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0 &&
                                  crn[r - 1] >= 0.01;

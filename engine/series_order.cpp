@@ -31,7 +31,7 @@ SeriesRings series_rings(int i) {
     const detdata::RingSpan span = detdata::ring_span(i);
     s.p1 = span.p1;
     s.p2 = span.p2;
-    s.row1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (static_cast<long>(s.p1) - dd.ad(i));
+    s.row1 = detdata::chronology_row(i, s.p1);
     return s;
 }
 
