@@ -214,6 +214,17 @@ extern Store dd;
 
 // ---- Bounds of the store's tables, shared by every routine that walks them ----
 
+// Number of series in use, within capacity.
+inline int series_count() { return std::clamp(dd.nc, 0, max_series); }
+
+// Number of rings in the store (positions 1 .. ad(nc) + yr(nc) - 1), within capacity.
+inline int rings_in_store() {
+    if (dd.nc < 1) return 0;
+    const int n = std::min(dd.nc, max_series);
+    const long last = static_cast<long>(dd.ad(n)) + dd.yr(n) - 1;
+    return static_cast<int>(std::clamp(last, 0L, static_cast<long>(max_rings)));
+}
+
 // Ring positions p1..p2 of series i (`ad`(i) .. `ad`(i) + `yr`(i) - 1) that lie in the
 // ring arrays, so a damaged series table never reaches past them. Empty (p1 > p2)
 // when none does; p1 - `ad`(i) rings of the series lie before the arrays.

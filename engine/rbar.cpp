@@ -71,7 +71,7 @@ void stabilise(double rb) {
 void rbar(const double* v, double& r, double& sd) {
     r = 0.0;
     sd = 0.0;
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     if (nc < 2) return;
 
     // Running sums of v within each series, so that a pair's means over its
@@ -146,7 +146,7 @@ void stabvar2(int L) {
     // low-frequency part.
     static std::vector<double> res;
     if (res.empty()) res.assign(max_rings, 0.0);
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     const double* dx = dd.dx.data();
     for (int i = 1; i <= nc; ++i) {
         if (!series_in_rings(i)) continue;

@@ -34,17 +34,9 @@ void multi_alloc();
 
 // ---- Shared by the RCS routines ------------------------------------------------------
 
-// Number of rings in the store (positions 1 .. ad(nc) + yr(nc) - 1), within capacity.
-inline int rings_in_store() {
-    const auto& d = detdata::dd;
-    if (d.nc < 1) return 0;
-    const int n = std::min(d.nc, detdata::max_series);
-    const long last = static_cast<long>(d.ad(n)) + d.yr(n) - 1;
-    return static_cast<int>(std::clamp(last, 0L, static_cast<long>(detdata::max_rings)));
-}
-
-// Number of series in use, within capacity.
-inline int series_count() { return std::clamp(detdata::dd.nc, 0, detdata::max_series); }
+// Rings in the store and series in use, within capacity (kept with the store).
+using detdata::rings_in_store;
+using detdata::series_count;
 
 // Ring age of the first ring of series i: from the pith when `poo` = 1, else 1.
 inline long first_age(int i) {
