@@ -33,7 +33,10 @@ void normalise_years(const double* v, double* z) {
     double ss = 0.0;
     for (int r = 0; r < eps_years; ++r) ss += (v[r] - m) * (v[r] - m);
     const double s = std::sqrt(ss / (eps_years - 1));
-    const bool spread = s > 0.0 && std::isfinite(s);
+    // Equal values have no spread, though their mean may differ from them in the
+    // last digit.
+    bool spread = s > 0.0 && std::isfinite(s);
+    if (std::all_of(v, v + eps_years, [&](double e) { return e == v[0]; })) spread = false;
     for (int r = 0; r < eps_years; ++r) z[r] = spread ? (v[r] - m) / s : 0.0;
 }
 
