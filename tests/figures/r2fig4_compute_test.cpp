@@ -399,4 +399,28 @@ TEST_F(EpsComputeTest, RunningTheEntryTwiceWritesTheSameFiles) {
     EXPECT_EQ(figtest::read_whole("EPS_TornTRW.prn"), rep);
 }
 
+TEST_F(EpsComputeTest, MissingRingsInTheFiftyYearsAreTakenAsTheyStand) {
+    write_torn();
+    std::vector<figtest::SeriesSpec> set;
+    for (int s = 0; s < 6; ++s) {
+        figtest::SeriesSpec sp{"YM" + std::to_string(100 + s), 620 + 7 * s, {}};
+        for (int y = sp.first; y <= 820 + 5 * s; ++y) sp.widths.push_back(90 + (y * (31 + s)) % 53 + (820 - y) / 4);
+        set.push_back(sp);
+    }
+    set[1].widths[static_cast<std::size_t>(720 - set[1].first)] = -1;  // missing rings in 720 and 733
+    set[4].widths[static_cast<std::size_t>(733 - set[4].first)] = -1;
+    figtest::write_series_set(data("yamalad.raw"), set);
+    figures::r2fig4();
+    ASSERT_EQ(dd.nc, 6);
+    ASSERT_EQ(dd.xok(dd.ad(2) + 720 - dd.fy(2)), 0);
+    ASSERT_EQ(dd.xok(dd.ad(5) + 733 - dd.fy(5)), 0);
+    // The missing ring's index stands in its row like any other.
+    EXPECT_DOUBLE_EQ(dd.crn(720 - 699, 59 + 6 + 2), dd.dx(dd.ad(2) + 720 - dd.fy(2)));
+    for (int k = 60; k < 60 + 18; ++k)
+        for (int r = 1; r <= 50; ++r) ASSERT_TRUE(std::isfinite(dd.crn(r, k))) << k << " " << r;
+    const std::string rep = figtest::read_whole("EPS_TornTRW.prn");
+    EXPECT_EQ(rep.find("NaN"), std::string::npos);
+    EXPECT_EQ(figtest::read_whole("R2fig4.col").find("NaN"), std::string::npos);
+}
+
 }  // namespace
