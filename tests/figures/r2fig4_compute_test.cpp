@@ -328,9 +328,9 @@ TEST_F(EpsComputeTest, IndexBlocksReportAndColumnFileAgreeWithASecondReckoning) 
 TEST_F(EpsComputeTest, FewerThanTwoSelectedSeriesGiveNeutralStatistics) {
     write_torn();
     // One series covers 699..751; the others end in 750 or start in 700.
-    std::vector<figtest::SeriesSpec> set;
+    std::vector<figtest::HandSeries> set;
     auto series = [&](const char* name, int first, int last) {
-        figtest::SeriesSpec s{name, first, {}};
+        figtest::HandSeries s{name, first, {}};
         for (int y = first; y <= last; ++y) s.widths.push_back(80 + (y * 37) % 41 + (last - y) / 3);
         set.push_back(s);
     };
@@ -401,9 +401,9 @@ TEST_F(EpsComputeTest, RunningTheEntryTwiceWritesTheSameFiles) {
 
 TEST_F(EpsComputeTest, MissingRingsInTheFiftyYearsAreTakenAsTheyStand) {
     write_torn();
-    std::vector<figtest::SeriesSpec> set;
+    std::vector<figtest::HandSeries> set;
     for (int s = 0; s < 6; ++s) {
-        figtest::SeriesSpec sp{"YM" + std::to_string(100 + s), 620 + 7 * s, {}};
+        figtest::HandSeries sp{"YM" + std::to_string(100 + s), 620 + 7 * s, {}};
         for (int y = sp.first; y <= 820 + 5 * s; ++y) sp.widths.push_back(90 + (y * (31 + s)) % 53 + (820 - y) / 4);
         set.push_back(sp);
     }

@@ -114,17 +114,17 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
 
 // One series of a hand-built data set: its name (at most 8 characters), first year
 // and widths in hundredths of a millimetre.
-struct SeriesSpec {
+struct HandSeries {
     std::string name;
     int first = 0;
     std::vector<int> widths;
 };
 
 // Writes the series as a Tucson decadal `file` (no pith file).
-inline void write_series_set(const std::filesystem::path& file, const std::vector<SeriesSpec>& set) {
+inline void write_series_set(const std::filesystem::path& file, const std::vector<HandSeries>& set) {
     std::ofstream out(file, std::ios::binary);
     char rec[32];
-    for (const SeriesSpec& s : set) {
+    for (const HandSeries& s : set) {
         std::vector<int> v = s.widths;
         v.push_back(999);  // the end marker, in the year after the last ring
         std::string line;
