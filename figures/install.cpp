@@ -1,6 +1,8 @@
 #include "figures/install.h"
 
 #include "figures/r2fig3.h"
+#include "figures/r2fig1.h"
+#include "figures/r2fig4.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -8,6 +10,8 @@ namespace figures {
 // The entry table: each figure entry's compute and draw routine.
 void install_figures() {
     shell::set_figure(63, r2fig3, r2fig3d);
+    shell::set_figure(61, r2fig1, r2fig1d);
+    shell::set_figure(64, r2fig4, r2fig4d);
 }
 
 }  // namespace figures

@@ -1,0 +1,53 @@
+// A test fixture for figure computations on generated study data sets: a temporary
+// folder with "raw/rcs/" two levels above the working folder, the working folder as
+// the current folder, a fresh store and the headless screen; all undone afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/headless_screen.h"
+#include "engine/detdata.h"
+#include "plotkit/headless.h"
+#include "tests/figures/tucson_fixture.h"
+
+namespace figtest {
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+class StudyFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = make_temp_folder("fig_study_");
+        ASSERT_FALSE(root_.empty());
+        folders_ = std::make_unique<StudyFolders>(root_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(folders_->work);
+        detdata::reset_store();
+        testkit::open_headless_screen();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        plotkit::headless::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::filesystem::path data(const std::string& file) const { return folders_->data / file; }
+
+    std::filesystem::path root_, old_;
+    std::unique_ptr<StudyFolders> folders_;
+};
+
+}  // namespace figtest
