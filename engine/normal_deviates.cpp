@@ -171,7 +171,7 @@ void quicksort(int n, const double* a, int* idx) {
 }
 
 void norm_distrib() {
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     int n = nc > 0 ? dd.ad(nc) + dd.yr(nc) - 1 : 0;
     n = std::clamp(n, 0, max_rings);
 

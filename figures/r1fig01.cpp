@@ -19,14 +19,12 @@ using detdata::dd;
 double mean_index(bool (*take)(int), int& rings) {
     long n = 0;
     double sum = 0.0;
-    const int series = std::clamp(dd.nc, 0, detdata::max_series);
     const double* dx = dd.dx.data();
-    for (int i = 1; i <= series; ++i) {
+    for (int i = 1; i <= detdata::series_count(); ++i) {
         if (!take(i)) continue;
-        const long p1 = std::max(dd.ad(i), 1);
-        const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-        for (long p = p1; p <= p2; ++p) sum += dx[p - 1];
-        n += std::max(p2 - p1 + 1, 0L);
+        const detdata::RingSpan span = detdata::ring_span(i);
+        for (int p = span.p1; p <= span.p2; ++p) sum += dx[p - 1];
+        n += span.p2 - span.p1 + 1;
     }
     rings = static_cast<int>(n);
     return n > 0 ? sum / static_cast<double>(n) : 1.0;

@@ -56,7 +56,7 @@ const Variant& variant_of(int variant) { return variants[slopes_of(variant) ? 1 
 // The trace record of a loaded set: the number of series, the smallest and the
 // largest first year and ring count, and the range of ring counts.
 void trace_set(OutputFile& trace) {
-    const int n = std::clamp(dd.nc, 0, detdata::max_series);
+    const int n = detdata::series_count();
     int fy_lo = 0, fy_hi = 0, yr_lo = 0, yr_hi = 0;
     if (n > 0) {
         fy_lo = yr_lo = INT_MAX;
@@ -94,13 +94,12 @@ void slope_rings(double g) {
     for (int r = 1; r <= n; ++r) trend[r - 1] = 1.0 + g * (r - 1 - h);
     set_span(t, dd.cfy(cf), n);
 
-    const int series = std::clamp(dd.nc, 0, detdata::max_series);
-    for (int i = 1; i <= series; ++i) {
-        const long p1 = std::max(dd.ad(i), 1);
-        const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-        long row = static_cast<long>(dd.fy(i)) - dd.cfy(cf) + 1;
-        for (long p = p1; p <= p2; ++p, ++row)
+    for (int i = 1; i <= detdata::series_count(); ++i) {
+        const detdata::RingSpan span = detdata::ring_span(i);
+        for (int p = span.p1; p <= span.p2; ++p) {
+            const long row = static_cast<long>(dd.fy(i)) - dd.cfy(cf) + 1 + (p - dd.ad(i));
             if (row >= 1 && row <= n) dd.x(p) *= trend[row - 1];
+        }
     }
 }
 

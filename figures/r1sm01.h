@@ -38,13 +38,12 @@ inline double step_factor_width(int k, double x) { return (k + 3) * x / 10.0; }
 template <class Scale>
 void step_rings(int start_year, Scale&& scale) {
     auto& d = detdata::dd;
-    const int n = std::clamp(d.nc, 0, detdata::max_series);
-    for (int t = 1; t <= n; ++t) {
+    for (int t = 1; t <= detdata::series_count(); ++t) {
         const int s = std::max(start_year, d.fy(t));
         if (s >= d.ly(t)) continue;
-        const long first = static_cast<long>(d.ad(t)) + (s - d.fy(t));
-        const long last = std::min(static_cast<long>(d.ad(t)) + d.yr(t) - 1, static_cast<long>(detdata::max_rings));
-        for (long p = std::max(first, 1L); p <= last; ++p) d.x(p) = scale(d.x(p));
+        const detdata::RingSpan span = detdata::ring_span(t);
+        const long first = std::max(static_cast<long>(d.ad(t)) + (s - d.fy(t)), static_cast<long>(span.p1));
+        for (long p = first; p <= span.p2; ++p) d.x(p) = scale(d.x(p));
     }
 }
 

@@ -11,7 +11,7 @@
 #include "plotkit/headless.h"
 #include "shell/dispatcher.h"
 #include "shell/startup.h"
-#include "tests/figures/study_test.h"
+#include "tests/figures/first_study_test.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;

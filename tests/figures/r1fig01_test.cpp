@@ -22,7 +22,7 @@
 #include "support/file_status.h"
 #include "support/program_stop.h"
 #include "support/records.h"
-#include "tests/figures/study_test.h"
+#include "tests/figures/first_study_test.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;

@@ -22,7 +22,7 @@
 #include "support/file_status.h"
 #include "support/program_stop.h"
 #include "support/records.h"
-#include "tests/figures/study_test.h"
+#include "tests/figures/first_study_test.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -394,7 +394,7 @@ TEST_F(AgesTest, RerunsAndRedrawsWriteTheSameFiles) {
 
 TEST_F(AgesTest, AMissingSetStopsTheProgramAfterTheReadersMessage) {
     write_sets();
-    std::filesystem::remove(folders_->data / "finn250.raw");
+    std::filesystem::remove(data("finn250.raw"));
     hl::push_event(100, 100, 5);
     EXPECT_THROW(figures::r1fig09(1), rcs::ProgramStop);
     EXPECT_NE(figtest::drawn_text("'../../raw/rcs/finn250.raw' - Does not exist - hit key to continue"), nullptr);

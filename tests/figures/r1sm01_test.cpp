@@ -21,7 +21,7 @@
 #include "support/file_status.h"
 #include "support/program_stop.h"
 #include "support/records.h"
-#include "tests/figures/study_test.h"
+#include "tests/figures/first_study_test.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;
@@ -217,7 +217,7 @@ TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFigures
     header[71] = '(';
     header[75] = '9';
     header[78] = ')';
-    std::ofstream(folders_->data / "finnmrg.raw") << header << "\n";
+    std::ofstream(data("finnmrg.raw")) << header << "\n";
     dd.cfy(1) = 1900;  // an earlier figure's slot 1
     dd.cyr(1) = 50;
     dd.cly(1) = 1949;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace figtest {
 
@@ -22,8 +23,9 @@ struct TreeSet {
     int max_rings = 300;
     std::uint32_t seed = 1;
     bool all_equal = false;  // every width 1.00 mm
-    int last_year = 1990;    // the latest last year of a series
-    int last_spread = 290;   // last years lie from last_year - last_spread to last_year
+    int last_year = 1990;    // series end in last_year - (0 .. last_spread)
+    int last_spread = 290;
+    int pith_gap = 0;        // > 0: every pith year lies this many years before the first ring
 };
 
 namespace detail {
@@ -63,7 +65,8 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
         const int len = mix.between(t.min_rings, t.max_rings);
         const int last = t.last_year - mix.between(0, t.last_spread);
         const int first = last - len + 1;
-        const int pith_year = first - mix.between(1, 20);
+        int pith_year = first - mix.between(1, 20);
+        if (t.pith_gap > 0) pith_year = first - t.pith_gap;
         const double dist = 0.5 + 4.5 * mix.uniform();
         const double level = 0.6 + 0.8 * mix.uniform();
         const std::string name = detail::tucson_name(s);
@@ -107,6 +110,36 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
         out << line << '\n';
     }
     return rings;
+}
+
+// One series of a hand-built data set: its name (at most 8 characters), first year
+// and widths in hundredths of a millimetre.
+struct HandSeries {
+    std::string name;
+    int first = 0;
+    std::vector<int> widths;
+};
+
+// Writes the series as a Tucson decadal `file` (no pith file).
+inline void write_series_set(const std::filesystem::path& file, const std::vector<HandSeries>& set) {
+    std::ofstream out(file, std::ios::binary);
+    char rec[32];
+    for (const HandSeries& s : set) {
+        std::vector<int> v = s.widths;
+        v.push_back(999);  // the end marker, in the year after the last ring
+        std::string line;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const int year = s.first + static_cast<int>(k);
+            if (k == 0 || year % 10 == 0) {
+                if (k != 0) out << line << '\n';
+                std::snprintf(rec, sizeof rec, "%-8s%4d", s.name.c_str(), year);
+                line = rec;
+            }
+            std::snprintf(rec, sizeof rec, "%6d", v[k]);
+            line += rec;
+        }
+        out << line << '\n';
+    }
 }
 
 // A new, empty temporary folder named prefix + six random characters; an empty

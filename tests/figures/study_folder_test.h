@@ -1,7 +1,6 @@
 // A test fixture for figure computations on generated study data sets: a temporary
-// study folder layout (data sets under raw/rcs two levels above the working
-// folder, which is the current folder during the test), a fresh store and the
-// headless screen. Also: a file's lines and the texts drawn on the page.
+// folder with "raw/rcs/" two levels above the working folder, the working folder as
+// the current folder, a fresh store and the headless screen; all undone afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 
 namespace figtest {
 
+// The lines of a text, without their line feeds.
 inline std::vector<std::string> lines_of(const std::string& s) {
     std::vector<std::string> out;
     std::istringstream in(s);
@@ -27,21 +27,7 @@ inline std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-// The first text primitive of the current page with this text; nullptr if none.
-inline const plotkit::Primitive* drawn_text(const std::string& t) {
-    for (const auto& p : plotkit::headless::display_list())
-        if (p.kind == plotkit::Kind::Text && p.text == t) return &p;
-    return nullptr;
-}
-
-// The text primitive with this text anchored at (x, y); nullptr if none.
-inline const plotkit::Primitive* drawn_text_at(const std::string& t, double x, double y) {
-    for (const auto& p : plotkit::headless::display_list())
-        if (p.kind == plotkit::Kind::Text && p.text == t && p.points[0].x == x && p.points[0].y == y) return &p;
-    return nullptr;
-}
-
-class StudyTest : public ::testing::Test {
+class StudyFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = make_temp_folder("fig_study_");
@@ -58,8 +44,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
-    long write_data(const std::string& file, const TreeSet& t) { return write_tree_set(folders_->data / file, t); }
-    std::vector<std::string> file_lines(const std::string& name) const { return lines_of(read_whole(name)); }
+    std::filesystem::path data(const std::string& file) const { return folders_->data / file; }
 
     std::filesystem::path root_, old_;
     std::unique_ptr<StudyFolders> folders_;
