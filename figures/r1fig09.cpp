@@ -187,8 +187,7 @@ void r1fig09(int variant) {
         for (int s = 1; s <= sets; ++s) {
             for (int j = 1; j <= runs; ++j) {
                 ++dd.cf;
-                dd.nc = 0;
-                stand::read_rft(dd.cnam(path_name(s)).trim());
+                load_for_run(dd.cnam(path_name(s)).trim(), j == 1);
                 const double c = v.change[static_cast<std::size_t>(j - 1)];
                 if (slopes) {
                     slope_rings(c);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
@@ -25,6 +26,17 @@ void detrend_into(int slot) {
         return;
     }
     stand::detrend();
+}
+
+void load_for_run(std::string_view path, bool first_run) {
+    static std::vector<double> widths;
+    if (first_run) {
+        dd.nc = 0;
+        stand::read_rft(path);
+        widths.assign(dd.x.data(), dd.x.data() + detdata::rings_in_store());
+        return;
+    }
+    std::copy(widths.begin(), widths.end(), dd.x.data());
 }
 
 void set_span(int slot, int first, int rows) {
@@ -85,8 +97,7 @@ void r1sm01() {
     dd.idt = -2;
     const std::string path = data_path("finnmrg.raw");
     for (int k = 1; k <= copies; ++k) {
-        dd.nc = 0;
-        stand::read_rft(path);
+        load_for_run(path, k == 1);
         step_rings(step_year, [k](double x) { return step_factor_width(k, x); });
         dd.sfo = 1;
         detrend_into(simple_slot(k));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/detdata.h"
 
@@ -46,6 +47,13 @@ void step_rings(int start_year, Scale&& scale) {
         for (long p = first; p <= span.p2; ++p) d.x(p) = scale(d.x(p));
     }
 }
+
+// Loads the data set into a fresh series table for the first of several runs on
+// it, and keeps its widths; for each later run (`first_run` false) puts those widths
+// back instead of reading the file again. Nothing else of a loaded data set changes
+// between runs (standardising works on copies of the widths), so every run starts
+// from exactly what a fresh load gives, and the reader's messages come once.
+void load_for_run(std::string_view path, bool first_run);
 
 // `detrend` into `slot` (`cf` = slot). When no series is loaded the engine fills
 // nothing, so the slot is emptied instead: no rows of an earlier figure are then

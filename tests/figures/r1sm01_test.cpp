@@ -221,9 +221,9 @@ TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFigures
     dd.cfy(1) = 1900;  // an earlier figure's slot 1
     dd.cyr(1) = 50;
     dd.cly(1) = 1949;
-    for (int k = 0; k < 7; ++k) hl::push_event(100, 100, 5);
+    hl::push_event(100, 100, 5);
     figures::r1sm01();
-    EXPECT_EQ(hl::pending_events(), 0u);  // the message once per load
+    EXPECT_EQ(hl::pending_events(), 0u);  // the reader's message, once for the seven copies
     EXPECT_EQ(dd.nc, 0);
     for (int slot : {1, 7, 8, 14, 22, 28, 29, 35}) EXPECT_EQ(dd.cyr(slot), 0) << slot;
     EXPECT_EQ(file_lines("R1sm1.col").size(), 31u);
