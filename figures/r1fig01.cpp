@@ -59,16 +59,16 @@ constexpr int drawn_ages = 400;
 
 // Counts of the years from 1201 up to `last_year` (0 when it is 1200 or earlier).
 int count_years_to(int last_year) {
-    return static_cast<int>(std::clamp(static_cast<long>(last_year) - (first_count_year - 1), 0L,
-                                       static_cast<long>(detdata::max_rows)));
+    return static_cast<int>(
+        std::clamp(static_cast<long>(last_year) - (first_count_year - 1), 0L, static_cast<long>(detdata::max_rows)));
 }
 
-// The mean curve by ring age of the all series (`mval` 12) and its counts (`mcnt`
-// 12) into slot `to`, row = age, ages 1 to `sly`(12). The other rows are cleared,
-// so the age table never shows another figure's numbers past the curve's last age.
-// The span is the ages with data: first age `sfy`(12) to the last.
+// The mean curve by ring age of all series (`mval` 12) and its counts (`mcnt` 12)
+// into slot `to`, row = age, ages 1 to `sly`(12) (none when no series is loaded).
+// The other rows are cleared, so the age table never shows another figure's numbers
+// past the curve's last age. The span is the ages with data: `sfy`(12) to the last.
 void keep_age_curve(int to) {
-    const int last = std::clamp(dd.sly(12), 0, detdata::max_ages);
+    const int last = dd.nc < 1 ? 0 : std::clamp(dd.sly(12), 0, detdata::max_ages);
     std::fill(dd.crn.col(to), dd.crn.col(to) + detdata::max_rows, 0.0);
     std::fill(dd.num.col(to), dd.num.col(to) + detdata::max_rows, 0);
     std::copy(dd.mval.col(12), dd.mval.col(12) + last, dd.crn.col(to));
@@ -82,13 +82,6 @@ void keep_age_curve(int to) {
 void rcs_run(int slot, int sfo) {
     dd.sfo = sfo;
     detrend_into(slot);
-    if (dd.nc < 1) {
-        // No series, no curve: the age slot is emptied like the chronology slot.
-        std::fill(dd.crn.col(slot + 10), dd.crn.col(slot + 10) + detdata::max_rows, 0.0);
-        std::fill(dd.num.col(slot + 10), dd.num.col(slot + 10) + detdata::max_rows, 0);
-        set_span(slot + 10, 0, 0);
-        return;
-    }
     keep_age_curve(slot + 10);
 }
 

@@ -28,9 +28,9 @@ constexpr int step_year = 1920;
 
 constexpr std::array<const char*, sets> set_file = {"finn150.raw", "finn200.raw", "finn250.raw", "finn300.raw",
                                                     "finn350.raw"};
-constexpr std::array<const char*, sets> set_title = {
-    "a) Trees Start 1704 to 1946", "b) Trees Start 1704 to 1886", "c) Trees Start 1704 to 1774",
-    "d) Trees Start 1620 to 1774", "e) Trees Start 1550 to 1774"};
+constexpr std::array<const char*, sets> set_title = {"a) Trees Start 1704 to 1946", "b) Trees Start 1704 to 1886",
+                                                     "c) Trees Start 1704 to 1774", "d) Trees Start 1620 to 1774",
+                                                     "e) Trees Start 1550 to 1774"};
 
 // Where the figure keeps its texts.
 constexpr int path_name(int s) { return s; }
@@ -113,7 +113,8 @@ CommonAxis common_axis() {
         last = std::max(last, static_cast<long>(dd.cfy(p)) + n - 1);
     }
     if (first > last) return {};
-    return {static_cast<int>(first), static_cast<int>(std::min(last - first + 1, static_cast<long>(detdata::max_rows)))};
+    return {static_cast<int>(first),
+            static_cast<int>(std::min(last - first + 1, static_cast<long>(detdata::max_rows)))};
 }
 
 void place_set(int s, const CommonAxis& axis, bool slopes) {

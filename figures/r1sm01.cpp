@@ -75,7 +75,8 @@ void write_column_file(int n) {
     col.header(2, "Count of trees");
     int c = 3;
     for (const char* kind : {"Simple chronology ", "SF chronology ", "Simple ratio ", "SF ratio "})
-        for (int k = 1; k <= copies; ++k) col.header(c++, std::string(kind) + factor_text[static_cast<std::size_t>(k - 1)]);
+        for (int k = 1; k <= copies; ++k)
+            col.header(c++, std::string(kind) + factor_text[static_cast<std::size_t>(k - 1)]);
 
     std::array<double, 4 * copies> v{};
     for (int j = 1; j <= n; ++j) {
@@ -159,7 +160,8 @@ void r1sm01d() {
         for (int k = 1; k <= copies; ++k) {
             plotkit::setclr(copy_colour[static_cast<std::size_t>(k - 1)]);
             plotkit::curve(years.data(), dd.crn.col(pn.slot(k)), n);
-            if (p == 0) plotkit::messag(factor_text[static_cast<std::size_t>(k - 1)], dd.grl + 200 * k + 140, dd.grt - 45);
+            if (p == 0)
+                plotkit::messag(factor_text[static_cast<std::size_t>(k - 1)], dd.grl + 200 * k + 140, dd.grt - 45);
         }
         if (p == 0) {
             plotkit::setclr(15);

@@ -5,9 +5,9 @@
 // and with signal-free passes, and the chronologies are set against those of the
 // 0.7 copy.
 //
-// Also here: the steps the other first-study figures of this kind share (the step
-// change of the rings, a standardisation into one slot, a guarded ratio and the
-// span of a slot).
+// Also here: the steps the other first-study figures of this kind share (several
+// runs on one loaded data set, the step change of the rings, a standardisation
+// into one slot, a guarded ratio and the span of a slot).
 #pragma once
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 
 namespace figures {
 
-// Loads "../../raw/rcs/finnmrg.raw" seven times, standardises each step copy into
+// Loads "../../raw/rcs/finnmrg.raw", standardises each of the seven step copies into
 // slots 1 to 7 (simple) and 8 to 14 (signal-free), puts their ratios to the 0.7
 // copy into slots 22 to 28 and 29 to 35, smooths slots 1 to 14 with a 50-year
 // spline and writes "R1sm1.col".

@@ -36,8 +36,8 @@ TEST(FigOneStepsTest, GTakesTreesEndingAfter1950WithAtMost599Rings) {
         int ly, yr;
         bool counts;
     };
-    const Case cases[] = {{1951, 599, true}, {1951, 600, false}, {1950, 100, false}, {2001, 1, true},
-                          {1949, 599, false}, {1990, 4000, false}};
+    const Case cases[] = {{1951, 599, true}, {1951, 600, false}, {1950, 100, false},
+                          {2001, 1, true},   {1949, 599, false}, {1990, 4000, false}};
     int i = 0;
     for (const Case& c : cases) {
         ++i;
@@ -232,9 +232,10 @@ TEST_F(FigOneTest, SlotsTraceAndColumnFileFollowTheEngineRuns) {
 
     const int rows4 = static_cast<int>(shown[3].size()), rows1 = static_cast<int>(shown[0].size());
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(6 + 619 + 1 + 3 + rows4 + 1 + 3 + rows1));
-    const std::vector<std::string> head = {"Column 1 = Count living trees by age", "Column 2 = Count All trees by age",
-                                           "Column 3 = Living mean ring width",    "Column 4 = Living SF ring width",
-                                           "Column 5 = All trees mean ring width", "Column 6 = All trees SF ring width"};
+    const std::vector<std::string> head = {
+        "Column 1 = Count living trees by age", "Column 2 = Count All trees by age",
+        "Column 3 = Living mean ring width",    "Column 4 = Living SF ring width",
+        "Column 5 = All trees mean ring width", "Column 6 = All trees SF ring width"};
     for (std::size_t h = 0; h < head.size(); ++h) EXPECT_EQ(lines[h], head[h]);
     for (int a = 1; a <= 619; ++a) {
         const std::string& l = lines[static_cast<std::size_t>(5 + a)];
@@ -329,7 +330,8 @@ TEST_F(FigOneTest, DataSetsOutsideTheYearsThePanelsAssumeAreDrawnFromWhatExists)
     // Panel d: years 1201 to cly(1), none before cfy(1) counted.
     const auto& d = areas[3]->points;
     ASSERT_EQ(d.size(), static_cast<std::size_t>(dd.cly(1) - 1200 + 2));
-    for (int year = 1201; year < dd.cfy(1); ++year) ASSERT_EQ(d[static_cast<std::size_t>(year - 1200)].y, 1470.0) << year;
+    for (int year = 1201; year < dd.cfy(1); ++year)
+        ASSERT_EQ(d[static_cast<std::size_t>(year - 1200)].y, 1470.0) << year;
     EXPECT_LT(d[static_cast<std::size_t>(dd.cfy(1) - 1200 + 10)].y, 1470.0);
 }
 
@@ -387,7 +389,8 @@ TEST_F(FigOneDrawTest, FourPanelsTheirCurvesLegendsTitlesAndCountAreas) {
     const auto age_y = [](int top, double v) { return top + 290 - (v - 0.2) / 1.1 * 290.0; };
     for (const auto& p : hl::display_list()) {
         if (p.kind != plotkit::Kind::Polyline || (p.colour != 9 && p.colour != 12)) continue;
-        if (std::fabs(p.points.front().y - age_y(140, 0.9)) < 1e-6 || std::fabs(p.points.front().y - age_y(440, 0.5)) < 1e-6) {
+        if (std::fabs(p.points.front().y - age_y(140, 0.9)) < 1e-6 ||
+            std::fabs(p.points.front().y - age_y(440, 0.5)) < 1e-6) {
             EXPECT_NEAR(p.points.front().x, 200.0, 1e-6);
             EXPECT_NEAR(p.points.back().x, 200.0 + 298.0 / 398.0 * 1800.0, 1e-6);
         }
@@ -397,24 +400,21 @@ TEST_F(FigOneDrawTest, FourPanelsTheirCurvesLegendsTitlesAndCountAreas) {
     EXPECT_EQ(polylines(9, age_y(440, 0.5)), 1);   // slot 11
     EXPECT_EQ(polylines(12, age_y(440, 0.7)), 1);  // slot 12
     const auto year_y = [](int top, double v) { return top + 290 - (v - 0.3) / 1.3 * 290.0; };
-    EXPECT_EQ(polylines(9, year_y(880, 1.2)), 1);   // slot 3
-    EXPECT_EQ(polylines(12, year_y(880, 1.4)), 1);  // slot 4
-    EXPECT_EQ(polylines(9, year_y(1180, 0.8)), 1);  // slot 1
-    EXPECT_EQ(polylines(12, year_y(1180, 1.0)), 1); // slot 2
+    EXPECT_EQ(polylines(9, year_y(880, 1.2)), 1);    // slot 3
+    EXPECT_EQ(polylines(12, year_y(880, 1.4)), 1);   // slot 4
+    EXPECT_EQ(polylines(9, year_y(1180, 0.8)), 1);   // slot 1
+    EXPECT_EQ(polylines(12, year_y(1180, 1.0)), 1);  // slot 2
 
     struct Placed {
         const char* text;
         double x, y;
         int colour;
     };
-    const Placed placed[] = {{"Mean Ring Width", 500, 95, 9},
-                             {"Signal-free Ring Width", 1300, 95, 12},
-                             {"a) Tornetrask Living", 600, 180, 15},
-                             {"b) Tornetrask TRW", 600, 480, 15},
-                             {"One-curve RCS Chronology", 230, 835, 9},
-                             {"One-curve, Signal-free RCS Chronology", 1000, 835, 12},
-                             {"c) Tornetrask Living", 225, 910, 15},
-                             {"d) Tornetrask TRW", 225, 1210, 15}};
+    const Placed placed[] = {
+        {"Mean Ring Width", 500, 95, 9},           {"Signal-free Ring Width", 1300, 95, 12},
+        {"a) Tornetrask Living", 600, 180, 15},    {"b) Tornetrask TRW", 600, 480, 15},
+        {"One-curve RCS Chronology", 230, 835, 9}, {"One-curve, Signal-free RCS Chronology", 1000, 835, 12},
+        {"c) Tornetrask Living", 225, 910, 15},    {"d) Tornetrask TRW", 225, 1210, 15}};
     for (const Placed& p : placed) {
         const plotkit::Primitive* t = figtest::drawn_text_at(p.text, p.x, p.y);
         ASSERT_NE(t, nullptr) << p.text;

@@ -311,8 +311,8 @@ TEST_F(AgesTest, StepsTraceRatiosAndColumnFile) {
     for (int s = 0; s < 5; ++s) EXPECT_EQ(lines[static_cast<std::size_t>(s)], titles[s] + std::string(73, ' '));
     EXPECT_EQ(lines[5], "Artificial trees");
     const std::vector<std::string> head = {
-        "Column   1 = Calendar year",   "Column   2 = Count a)",         "Column   3 = Count b)",
-        "Column   4 = Count c)",        "Column   5 = Count d)",         "Column   6 = Count e)",
+        "Column   1 = Calendar year",    "Column   2 = Count a)",         "Column   3 = Count b)",
+        "Column   4 = Count c)",         "Column   5 = Count d)",         "Column   6 = Count e)",
         "Column   7 = Increase/none a)", "Column   8 = Decrease/none a)", "Column   9 = Increase/none b)",
         "Column  10 = Decrease/none b)", "Column  11 = Increase/none c)", "Column  12 = Decrease/none c)",
         "Column  13 = Increase/none d)", "Column  14 = Decrease/none d)", "Column  15 = Increase/none e)",
@@ -468,7 +468,8 @@ TEST_F(AgesDrawTest, FivePanelsOverTheRunThreeSpans) {
             EXPECT_NEAR(dec[0]->points.front().x, page_x(expect[s - 1].from_year), 1e-6);
         }
         EXPECT_TRUE(lines(11, s, 0.8).empty());  // no trends in the step variant
-        EXPECT_NE(figtest::drawn_text_at(std::string(dd.cnam(20 + s).trim()), 220, 140 + 310 * (s - 1) + 20), nullptr) << s;
+        EXPECT_NE(figtest::drawn_text_at(std::string(dd.cnam(20 + s).trim()), 220, 140 + 310 * (s - 1) + 20), nullptr)
+            << s;
     }
     EXPECT_NE(figtest::drawn_text_at("Step Decrease/No Step", 950, 100), nullptr);
     EXPECT_NE(figtest::drawn_text_at("Step Increase/No Step", 250, 100), nullptr);

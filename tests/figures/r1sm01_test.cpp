@@ -89,9 +89,8 @@ TEST(IndexRatioTest, ZeroDivisorsAndUndefinedQuotientsGiveTheNeutralIndex) {
     struct Case {
         double a, b, want;
     };
-    const Case cases[] = {{1.5, 0.5, 3.0}, {0.0, 2.0, 0.0}, {-1.0, 4.0, -0.25}, {1.0, 0.0, 1.0},
-                          {0.0, 0.0, 1.0}, {nan, 1.0, 1.0}, {1.0, nan, 1.0},    {inf, 2.0, 1.0},
-                          {1e300, 1e-300, 1.0}};
+    const Case cases[] = {{1.5, 0.5, 3.0}, {0.0, 2.0, 0.0}, {-1.0, 4.0, -0.25}, {1.0, 0.0, 1.0},     {0.0, 0.0, 1.0},
+                          {nan, 1.0, 1.0}, {1.0, nan, 1.0}, {inf, 2.0, 1.0},    {1e300, 1e-300, 1.0}};
     for (const Case& c : cases) EXPECT_EQ(figures::index_ratio(c.a, c.b), c.want) << c.a << " / " << c.b;
 }
 
@@ -157,16 +156,16 @@ TEST_F(MultiSlopeTest, SlotsRatiosAndTheColumnFile) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(31 + n));
     EXPECT_EQ(lines[0], "       Finnish trees");
     const std::vector<std::string> headers = {
-        "Column  1 = Calendar year",       "Column  2 = Count of trees",      "Column  3 = Simple chronology 0.4",
+        "Column  1 = Calendar year",         "Column  2 = Count of trees",        "Column  3 = Simple chronology 0.4",
         "Column  4 = Simple chronology 0.5", "Column  5 = Simple chronology 0.6", "Column  6 = Simple chronology 0.7",
         "Column  7 = Simple chronology 0.8", "Column  8 = Simple chronology 0.9", "Column  9 = Simple chronology 1.0",
-        "Column 10 = SF chronology 0.4",   "Column 11 = SF chronology 0.5",   "Column 12 = SF chronology 0.6",
-        "Column 13 = SF chronology 0.7",   "Column 14 = SF chronology 0.8",   "Column 15 = SF chronology 0.9",
-        "Column 16 = SF chronology 1.0",   "Column 17 = Simple ratio 0.4",    "Column 18 = Simple ratio 0.5",
-        "Column 19 = Simple ratio 0.6",    "Column 20 = Simple ratio 0.7",    "Column 21 = Simple ratio 0.8",
-        "Column 22 = Simple ratio 0.9",    "Column 23 = Simple ratio 1.0",    "Column 24 = SF ratio 0.4",
-        "Column 25 = SF ratio 0.5",        "Column 26 = SF ratio 0.6",        "Column 27 = SF ratio 0.7",
-        "Column 28 = SF ratio 0.8",        "Column 29 = SF ratio 0.9",        "Column 30 = SF ratio 1.0"};
+        "Column 10 = SF chronology 0.4",     "Column 11 = SF chronology 0.5",     "Column 12 = SF chronology 0.6",
+        "Column 13 = SF chronology 0.7",     "Column 14 = SF chronology 0.8",     "Column 15 = SF chronology 0.9",
+        "Column 16 = SF chronology 1.0",     "Column 17 = Simple ratio 0.4",      "Column 18 = Simple ratio 0.5",
+        "Column 19 = Simple ratio 0.6",      "Column 20 = Simple ratio 0.7",      "Column 21 = Simple ratio 0.8",
+        "Column 22 = Simple ratio 0.9",      "Column 23 = Simple ratio 1.0",      "Column 24 = SF ratio 0.4",
+        "Column 25 = SF ratio 0.5",          "Column 26 = SF ratio 0.6",          "Column 27 = SF ratio 0.7",
+        "Column 28 = SF ratio 0.8",          "Column 29 = SF ratio 0.9",          "Column 30 = SF ratio 1.0"};
     for (std::size_t h = 0; h < headers.size(); ++h) EXPECT_EQ(lines[h + 1], headers[h]);
     for (int j = 1; j <= n; ++j) {
         const std::string& l = lines[static_cast<std::size_t>(30 + j)];
