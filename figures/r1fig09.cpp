@@ -150,12 +150,13 @@ void place_set(int s, const CommonAxis& axis, bool slopes) {
     }
     if (!slopes) return;
 
-    const int a_lo = static_cast<int>(d) + r_lo;
-    const int a_hi = static_cast<int>(d) + r_hi;
+    // The set's rows on the axis (none when r_lo > r_hi; then a_lo > a_hi too).
+    const int a_lo = r_lo <= r_hi ? static_cast<int>(d + r_lo) : 1;
+    const int a_hi = r_lo <= r_hi ? static_cast<int>(d + r_hi) : 0;
+    static std::array<double, detdata::max_rows> built{};
     for (int j : {1, runs}) {
         const int t = trend_slot(run_slot(s, j));
         double* trend = dd.crn.col(t);
-        static std::array<double, detdata::max_rows> built{};
         const int m = std::min(slot_rows(t), n);
         std::copy(trend, trend + m, built.begin());
         std::fill(trend, trend + detdata::max_rows, 0.0);
