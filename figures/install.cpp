@@ -1,6 +1,7 @@
 #include "figures/install.h"
 
 #include "figures/r2fig3.h"
+#include "figures/smerr.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -8,6 +9,10 @@ namespace figures {
 // The entry table: each figure entry's compute and draw routine.
 void install_figures() {
     shell::set_figure(63, r2fig3, r2fig3d);
+    shell::set_figure(66, {smerr, 1}, {smerrd, 1});
+    shell::set_figure(67, {smerr, 3}, {smerrd, 3});
+    shell::set_figure(72, {smerr, 2}, {smerrd, 2});
+    shell::set_figure(73, {smerr, 4}, {smerrd, 4});
 }
 
 }  // namespace figures

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace figtest {
 
@@ -22,6 +23,12 @@ struct TreeSet {
     int max_rings = 300;
     std::uint32_t seed = 1;
     bool all_equal = false;  // every width 1.00 mm
+    // Last years lie between end_year - end_spread and end_year (end_spread >= 0).
+    int end_year = 1990;
+    int end_spread = 290;
+    // When set, the width in millimetres of series s (1-based) in calendar year y at
+    // age a (years since the pith), in place of the generated trend, signal and noise.
+    double (*width)(int s, int year, int age) = nullptr;
 };
 
 namespace detail {
@@ -59,7 +66,7 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
     long rings = 0;
     for (int s = 1; s <= t.series; ++s) {
         const int len = mix.between(t.min_rings, t.max_rings);
-        const int last = 1990 - mix.between(0, 290);
+        const int last = t.end_year - mix.between(0, t.end_spread);
         const int first = last - len + 1;
         const int pith_year = first - mix.between(1, 20);
         const double dist = 0.5 + 4.5 * mix.uniform();
@@ -86,7 +93,10 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
                 start_line(y);
             }
             int v = 100;
-            if (!t.all_equal) {
+            if (t.width != nullptr) {
+                v = static_cast<int>(std::lround(100.0 * t.width(s, y, y - pith_year)));
+                if (v < 1) v = 1;
+            } else if (!t.all_equal) {
                 const int age = y - pith_year;
                 const double trend = 1.8 * std::exp(-0.015 * age) + 0.4;
                 const double climate = 1.0 + 0.25 * std::sin(0.31 * y) + 0.12 * std::sin(0.071 * y + 1.0);
@@ -133,6 +143,15 @@ inline std::string read_whole(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a written file, without their line ends (none when it cannot be read).
+inline std::vector<std::string> read_lines(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    std::istringstream in(read_whole(p));
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
 }
 
 }  // namespace figtest
