@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "figures/install.h"
 #include "figures/smerr.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "shell/dispatcher.h"
+#include "shell/startup.h"
 #include "support/file_status.h"
 #include "support/program_stop.h"
 #include "support/records.h"
@@ -262,6 +265,45 @@ TEST_F(SmerrComputeTest, SpansTooShortForASpectrum) {
         }
         EXPECT_TRUE(axis);
     }
+}
+
+// The menu entries run their own variant (its column file shows which), and "Save
+// this plot" replays the figure into an A3 portrait EPS file, the same on every save.
+TEST_F(SmerrComputeTest, EntriesRunTheirVariantAndSaveOnA3Portrait) {
+    figtest::TreeSet t;
+    t.series = 30;
+    write_data(1, t);
+    write_data(3, t);
+    figures::install_figures();
+    shell::korvel_setup();
+    struct Case {
+        int entry;
+        const char* column_file;
+        const char* eps;
+    };
+    const Case cases[] = {{66, "R2fig6.col", "rcs/rcs066.eps"},
+                          {72, "R2sm2.col", "rcs/rcs072.eps"},
+                          {67, "R2fig7.col", "rcs/rcs067.eps"},
+                          {73, "R2sm3.col", "rcs/rcs073.eps"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        hl::push_event(2800, 50, 5);  // "Continue"
+        shell::rcsv(c.entry, 1);
+        EXPECT_TRUE(fs::exists(c.column_file));
+        fs::remove(c.column_file);
+        std::string first;
+        for (int save = 0; save < 2; ++save) {
+            hl::push_event(2800, 50, 5);
+            shell::rcsv(2, c.entry);
+            const std::string eps = figtest::read_whole(c.eps);
+            ASSERT_NE(eps.find("%%BoundingBox: 0 0 842 1191"), std::string::npos);
+            if (save == 0) first = eps;
+            else EXPECT_EQ(eps, first);
+        }
+        EXPECT_FALSE(fs::exists(c.column_file));  // a save does not recompute
+        EXPECT_EQ(hl::pending_events(), 0u);
+    }
+    shell::clear_figures();
 }
 
 TEST_F(SmerrComputeTest, WithoutTheDataSetTheReaderSaysSoAndTheProgramStops) {
