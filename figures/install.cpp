@@ -3,6 +3,7 @@
 #include "figures/r2fig3.h"
 #include "figures/r2fig1.h"
 #include "figures/r2fig4.h"
+#include "figures/smerr.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -12,6 +13,10 @@ void install_figures() {
     shell::set_figure(63, r2fig3, r2fig3d);
     shell::set_figure(61, r2fig1, r2fig1d);
     shell::set_figure(64, r2fig4, r2fig4d);
+    shell::set_figure(66, {smerr, 1}, {smerrd, 1});
+    shell::set_figure(67, {smerr, 3}, {smerrd, 3});
+    shell::set_figure(72, {smerr, 2}, {smerrd, 2});
+    shell::set_figure(73, {smerr, 4}, {smerrd, 4});
 }
 
 }  // namespace figures

@@ -26,6 +26,9 @@ struct TreeSet {
     int last_year = 1990;    // series end in last_year - (0 .. last_spread)
     int last_spread = 290;
     int pith_gap = 0;        // > 0: every pith year lies this many years before the first ring
+    // When set, the width in millimetres of series s (1-based) in calendar year y at
+    // age a (years since the pith), in place of the generated trend, signal and noise.
+    double (*width)(int s, int year, int age) = nullptr;
 };
 
 namespace detail {
@@ -91,7 +94,10 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
                 start_line(y);
             }
             int v = 100;
-            if (!t.all_equal) {
+            if (t.width != nullptr) {
+                v = static_cast<int>(std::lround(100.0 * t.width(s, y, y - pith_year)));
+                if (v < 1) v = 1;
+            } else if (!t.all_equal) {
                 const int age = y - pith_year;
                 const double trend = 1.8 * std::exp(-0.015 * age) + 0.4;
                 const double climate = 1.0 + 0.25 * std::sin(0.31 * y) + 0.12 * std::sin(0.071 * y + 1.0);
@@ -168,6 +174,15 @@ inline std::string read_whole(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a written file, without their line ends (none when it cannot be read).
+inline std::vector<std::string> read_lines(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    std::istringstream in(read_whole(p));
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
 }
 
 }  // namespace figtest
