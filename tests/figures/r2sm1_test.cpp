@@ -213,7 +213,9 @@ TEST_F(R2sm1DrawTest, ThreePanelsTheirCurveBarsAndLegends) {
     }
     // The grid is drawn thin over the bars.
     for (const auto& q : hl::display_list()) {
-        if (q.kind == Kind::Polyline && q.colour == 8) EXPECT_EQ(q.width, 1);
+        if (q.kind == Kind::Polyline && q.colour == 8) {
+            EXPECT_EQ(q.width, 1);
+        }
     }
     int areas = 0;
     for (const auto& q : hl::display_list()) areas += q.kind == Kind::Filled;
