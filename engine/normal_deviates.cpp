@@ -101,8 +101,18 @@ void randnorm(int n, double* x) {
 void quicksort(int n, const double* a, int* idx) {
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
-    auto at = [&](int pos) -> int& { return idx[pos - 1]; };
-    auto val = [&](int pos) { return a[idx[pos - 1] - 1]; };
+    // The values travel with their positions, so the scans read memory in order
+    // instead of jumping through the positions; the moves are the same.
+    struct Entry {
+        double v;
+        int pos;
+    };
+    static std::vector<Entry> work;
+    work.resize(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[k], k + 1};
+    Entry* e = work.data();
+    auto at = [e](int pos) -> Entry& { return e[pos - 1]; };
+    auto val = [e](int pos) { return e[pos - 1].v; };
 
     // The larger part always waits, so the depth stays below log2 n (21 for the
     // store's ring count); the room here covers any 32-bit n.
@@ -153,8 +163,8 @@ void quicksort(int n, const double* a, int* idx) {
         }
         // Straight insertion; the element before the segment bounds each move.
         for (int q = i + 1; q <= j; ++q) {
-            const int t = at(q);
-            const double tv = a[t - 1];
+            const Entry t = at(q);
+            const double tv = t.v;
             if (val(q - 1) <= tv) continue;
             int k = q - 1;
             do {
@@ -163,11 +173,12 @@ void quicksort(int n, const double* a, int* idx) {
             } while (k >= 1 && tv < val(k));
             at(k + 1) = t;
         }
-        if (m == 0) return;
+        if (m == 0) break;
         --m;
         i = il[m];
         j = iu[m];
     }
+    for (int k = 0; k < n; ++k) idx[k] = e[k].pos;
 }
 
 void norm_distrib() {
