@@ -93,13 +93,15 @@ int index_spread() {
 
 void equal_rank_values(int n, const double* v, const double* repl, double* out) {
     if (n < 1) return;
-    // Rank orders of the values and of the replacements, kept between calls.
-    static std::vector<int> by_value, by_repl;
+    // The rank order of the values and the replacements in ascending order, kept
+    // between calls: the i-th smallest value receives the i-th smallest replacement.
+    static std::vector<int> by_value;
+    static std::vector<double> sorted;
     by_value.resize(static_cast<std::size_t>(n));
-    by_repl.resize(static_cast<std::size_t>(n));
-    stand::quicksort(n, repl, by_repl.data());
+    sorted.resize(static_cast<std::size_t>(n));
+    stand::sort_values(n, repl, sorted.data());
     stand::quicksort(n, v, by_value.data());
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) out[by_value[i] - 1] = repl[by_repl[i] - 1];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) out[by_value[i] - 1] = sorted[i];
 }
 
 const double* spread_years() {
