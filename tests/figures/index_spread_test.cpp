@@ -12,26 +12,13 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "tests/figures/spread_fixture.h"
 
 using detdata::dd;
+using spreadtest::Plain;
+using spreadtest::plain_stats;
 
 namespace {
-
-// Mean and spread of a list the plain way: two passes, deviations squared.
-struct Plain {
-    double mean = 0.0, sd = 0.0;
-};
-Plain plain_stats(const std::vector<double>& v, double empty_mean) {
-    if (v.empty()) return {empty_mean, 0.0};
-    if (v.size() == 1) return {v[0], 0.0};
-    long double s = 0.0L;
-    for (double x : v) s += x;
-    const long double m = s / static_cast<long double>(v.size());
-    long double ss = 0.0L;
-    for (double x : v) ss += (x - m) * (x - m);
-    if (ss < 0.001L) ss = 0.001L;
-    return {static_cast<double>(m), static_cast<double>(std::sqrt(ss / static_cast<long double>(v.size() - 1)))};
-}
 
 TEST(YearMeanSdevTest, MeanAndSpreadOfEachRowWithTheNeutralValues) {
     struct Case {

@@ -14,6 +14,7 @@
 #include "plotkit/plotkit.h"
 #include "shell/dispatcher.h"
 #include "shell/startup.h"
+#include "tests/figures/spread_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
@@ -22,15 +23,11 @@ using detdata::dd;
 
 namespace {
 
-class SpreadEntriesTest : public ::testing::Test {
+class SpreadEntriesTest : public spreadtest::StudyTest {
 protected:
     void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r2_entries_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
+        StudyTest::SetUp();
+        // The screen as start-up opens it, with the "Continue" button.
         hl::reset();
         hl::use(1280, 905);
         shell::clear_figures();
@@ -40,18 +37,11 @@ protected:
         plotkit::setpag("DA4L");
         plotkit::scrmod("REVERS");
         plotkit::disini();
-        figtest::TreeSet t;
-        t.series = 20;
-        t.min_rings = 50;
-        t.max_rings = 120;
-        figtest::write_tree_set(folders_->data / "yml-all.raw", t);
+        write_data(20, 50, 120);
     }
     void TearDown() override {
-        fs::current_path(old_);
-        hl::reset();
         shell::clear_figures();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        StudyTest::TearDown();
     }
     static void click_continue() { hl::push_event(2800, 50, 5); }
     static std::vector<std::string> texts(const std::vector<plotkit::Primitive>& list) {
@@ -60,9 +50,6 @@ protected:
             if (p.kind == plotkit::Kind::Text && p.text.size() > 2 && p.text[1] == ')') out.push_back(p.text);
         return out;
     }
-
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
 
 TEST_F(SpreadEntriesTest, EntryDrawsItsPanelsAndTheSaveReplaysThemOnA3Portrait) {

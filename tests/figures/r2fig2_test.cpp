@@ -24,6 +24,7 @@
 #include "plotkit/plotkit.h"
 #include "support/file_status.h"
 #include "support/records.h"
+#include "tests/figures/spread_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
@@ -31,16 +32,12 @@ namespace hl = plotkit::headless;
 using detdata::dd;
 using plotkit::Kind;
 using plotkit::Primitive;
+using spreadtest::find_text;
+using spreadtest::lines_of;
+using spreadtest::Plain;
+using spreadtest::plain_stats;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
 
 const std::vector<std::string> headers = {
     "Column  1 = Year",
@@ -98,25 +95,8 @@ void write_tucson(const fs::path& file, const std::vector<Hand>& set) {
     }
 }
 
-class R2fig2Test : public ::testing::Test {
+class R2fig2Test : public spreadtest::StudyTest {
 protected:
-    void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r2fig2_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
-        testkit::open_headless_screen();
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        hl::reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path data_file() const { return folders_->data / "yml-all.raw"; }
-
     // The column file: its nine headers checked, its rows read back.
     static std::vector<Row> read_column_file() {
         const auto lines = lines_of(figtest::read_whole("R2fig2.col"));
@@ -147,27 +127,7 @@ protected:
                 if (dd.xok(dd.ad(t) + j) == 1) out[dd.fy(t) + j].push_back(v[dd.ad(t) + j - 1]);
         return out;
     }
-
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
-
-struct Plain {
-    double mean, sd;
-};
-// The plain statistics: two passes, d floored at 0.001 for two or more values, no
-// spread for one, the given mean for none.
-Plain plain_stats(const std::vector<double>& v, double empty_mean) {
-    if (v.empty()) return {empty_mean, 0.0};
-    if (v.size() == 1) return {v[0], 0.0};
-    long double s = 0.0L;
-    for (double x : v) s += x;
-    const long double m = s / static_cast<long double>(v.size());
-    long double ss = 0.0L;
-    for (double x : v) ss += (x - m) * (x - m);
-    if (ss < 0.001L) ss = 0.001L;
-    return {static_cast<double>(m), static_cast<double>(std::sqrt(ss / static_cast<long double>(v.size() - 1)))};
-}
 
 // The standard deviations in ascending order of their year's mean.
 std::vector<double> sorted_on_mean(const std::vector<Plain>& p) {
@@ -202,12 +162,7 @@ std::vector<double> plain_replacement(int n, std::vector<bool>& tied) {
 }
 
 TEST_F(R2fig2Test, ColumnFileHoldsTheStatisticsOfEveryYearFromTheFirstDeepOne) {
-    figtest::TreeSet t;
-    t.series = 30;
-    t.min_rings = 60;
-    t.max_rings = 160;
-    t.seed = 7;
-    figtest::write_tree_set(data_file(), t);
+    write_data(30, 60, 160, 7);
     figures::r2fig2();
     EXPECT_EQ(dd.cnam(1).trim(), "../../raw/rcs/yml-all.raw");
     const std::vector<Row> rows = read_column_file();
@@ -368,11 +323,7 @@ TEST_F(R2fig2Test, NoYearWithMoreThanThreeIndicesWritesTheHeadersAlone) {
 }
 
 TEST_F(R2fig2Test, TwoRunsWriteTheSameFile) {
-    figtest::TreeSet t;
-    t.series = 20;
-    t.min_rings = 50;
-    t.max_rings = 120;
-    figtest::write_tree_set(data_file(), t);
+    write_data(20, 50, 120);
     figures::r2fig2();
     const std::string first = figtest::read_whole("R2fig2.col");
     figures::r2fig2();
@@ -400,11 +351,6 @@ protected:
             dd.crn(k, 11) = 0.05 * k;        // g
         }
     }
-    static const Primitive* text(const std::string& t) {
-        for (const auto& p : hl::display_list())
-            if (p.kind == Kind::Text && p.text == t) return &p;
-        return nullptr;
-    }
 };
 
 TEST_F(R2fig2DrawTest, SevenPanelsTheirCurvesBarsAndLegends) {
@@ -429,7 +375,7 @@ TEST_F(R2fig2DrawTest, SevenPanelsTheirCurvesBarsAndLegends) {
     };
     const auto page_x = [](double year) { return 200.0 + (year - 1901.0) / 4.0 * 1800.0; };
     for (const Panel& p : panels) {
-        const Primitive* l = text(p.legend);
+        const Primitive* l = find_text(p.legend);
         ASSERT_NE(l, nullptr) << p.legend;
         EXPECT_EQ(l->colour, 15);
         EXPECT_DOUBLE_EQ(l->points[0].x, 250.0) << p.legend;
@@ -471,7 +417,7 @@ TEST_F(R2fig2DrawTest, SevenPanelsTheirCurvesBarsAndLegends) {
     int areas = 0;
     for (const auto& q : hl::display_list()) areas += q.kind == Kind::Filled;
     EXPECT_EQ(areas, 2);
-    for (const char* t : {"Index", "z-scores", "Years", "1905"}) EXPECT_NE(text(t), nullptr) << t;
+    for (const char* t : {"Index", "z-scores", "Years", "1905"}) EXPECT_NE(find_text(t), nullptr) << t;
     const auto s = hl::settings();
     EXPECT_FALSE(s.axis_open);
     EXPECT_TRUE(s.x.labels);

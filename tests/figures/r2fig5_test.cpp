@@ -24,6 +24,7 @@
 #include "shell/settings.h"
 #include "support/file_status.h"
 #include "support/records.h"
+#include "tests/figures/spread_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
@@ -31,16 +32,10 @@ namespace hl = plotkit::headless;
 using detdata::dd;
 using plotkit::Kind;
 using plotkit::Primitive;
+using spreadtest::find_text;
+using spreadtest::lines_of;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
 
 const std::vector<std::string> age_headers = {
     "Column  1 = Ring Age",       "Column  2 = Total sample count", "Column  3 = Slowest Growth",
@@ -75,31 +70,9 @@ struct ColumnFile {
     std::vector<YearRow> years;
 };
 
-class R2fig5Test : public ::testing::Test {
+class R2fig5Test : public spreadtest::StudyTest {
 protected:
-    void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r2fig5_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
-        testkit::open_headless_screen();
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        hl::reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    void write_data(int series, std::uint32_t seed = 1) {
-        figtest::TreeSet t;
-        t.series = series;
-        t.min_rings = 60;
-        t.max_rings = 200;
-        t.seed = seed;
-        figtest::write_tree_set(folders_->data / "yml-all.raw", t);
-    }
+    void write_data(int series, std::uint32_t seed = 1) { StudyTest::write_data(series, 60, 200, seed); }
 
     // Reads "R2fig5.col", checking its headers, blank line and record widths.
     static ColumnFile read_column_file() {
@@ -140,9 +113,6 @@ protected:
         }
         return f;
     }
-
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
 
 TEST_F(R2fig5Test, ColumnFileHoldsEveryAgeOfTheCurveAndEveryYearOfTheChronology) {
@@ -294,11 +264,6 @@ protected:
             if (p.kind == Kind::Polyline && p.colour == colour && p.width == 1 && p.points.size() > 2) out.push_back(&p);
         return out;
     }
-    static const Primitive* text(const std::string& t) {
-        for (const auto& p : hl::display_list())
-            if (p.kind == Kind::Text && p.text == t) return &p;
-        return nullptr;
-    }
 };
 
 TEST_F(R2fig5DrawTest, CalendarPanelsDrawOnlyTheRowsThatExistFromYear1) {
@@ -382,7 +347,7 @@ TEST_F(R2fig5DrawTest, CurvePanelAndLegends) {
         {"Tree Count", 15, -1, -1},
     };
     for (const Label& l : labels) {
-        const Primitive* p = text(l.text);
+        const Primitive* p = find_text(l.text);
         ASSERT_NE(p, nullptr) << l.text;
         if (l.x < 0) continue;
         EXPECT_EQ(p->colour, l.colour) << l.text;

@@ -21,6 +21,7 @@
 #include "plotkit/plotkit.h"
 #include "support/file_status.h"
 #include "support/records.h"
+#include "tests/figures/spread_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
@@ -28,42 +29,17 @@ namespace hl = plotkit::headless;
 using detdata::dd;
 using plotkit::Kind;
 using plotkit::Primitive;
+using spreadtest::find_text;
+using spreadtest::lines_of;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
-class R2sm1Test : public ::testing::Test {
+class R2sm1Test : public spreadtest::StudyTest {
 protected:
     void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r2sm1_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
-        testkit::open_headless_screen();
-        figtest::TreeSet t;
-        t.series = 25;
-        t.min_rings = 60;
-        t.max_rings = 150;
-        t.seed = 11;
-        figtest::write_tree_set(folders_->data / "yml-all.raw", t);
+        StudyTest::SetUp();
+        write_data(25, 60, 150, 11);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        hl::reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
 
 TEST_F(R2sm1Test, ColumnFileHoldsTheSpreadOfTheTransformedResidualIndices) {
@@ -107,14 +83,10 @@ TEST_F(R2sm1Test, ColumnFileHoldsTheSpreadOfTheTransformedResidualIndices) {
         ASSERT_EQ(year, expect_year);
         const auto& v = idx[year];
         ASSERT_EQ(count, static_cast<int>(v.size()));
-        long double s = 0.0L, ss = 0.0L;
-        for (double x : v) s += x;
-        const long double m = v.empty() ? 1.0L : s / v.size();
-        for (double x : v) ss += (x - m) * (x - m);
-        const double spread = v.size() < 2 ? 0.0 : std::sqrt(static_cast<double>(std::max(ss, 0.001L) / (v.size() - 1)));
-        EXPECT_NEAR(mean, static_cast<double>(m), 0.0005 + 1e-9) << year;
-        EXPECT_NEAR(sd, spread, 0.0005 + 1e-9) << year;
-        stats.emplace_back(static_cast<double>(m), spread);
+        const spreadtest::Plain p = spreadtest::plain_stats(v, 1.0);
+        EXPECT_NEAR(mean, p.mean, 0.0005 + 1e-9) << year;
+        EXPECT_NEAR(sd, p.sd, 0.0005 + 1e-9) << year;
+        stats.emplace_back(p.mean, p.sd);
     }
     std::stable_sort(stats.begin(), stats.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t k = 0; k < stats.size(); ++k) {
@@ -152,11 +124,6 @@ protected:
             dd.crn(k, 4) = 0.2 * k;
         }
     }
-    static const Primitive* text(const std::string& t) {
-        for (const auto& p : hl::display_list())
-            if (p.kind == Kind::Text && p.text == t) return &p;
-        return nullptr;
-    }
 };
 
 TEST_F(R2sm1DrawTest, ThreePanelsTheirCurveBarsAndLegends) {
@@ -171,7 +138,7 @@ TEST_F(R2sm1DrawTest, ThreePanelsTheirCurveBarsAndLegends) {
     for (const Label& l : {Label{"a) One-curve RCS with Power Transform", 1100, 95}, Label{"Yamal TRW", 300, 95},
                            Label{"b) S.Dev. by Calendar Year", 1100, 420},
                            Label{"c) S.Dev. Sorted on Index", 1100, 660}}) {
-        const Primitive* p = text(l.text);
+        const Primitive* p = find_text(l.text);
         ASSERT_NE(p, nullptr) << l.text;
         EXPECT_EQ(p->colour, 15);
         EXPECT_DOUBLE_EQ(p->points[0].x, l.x) << l.text;
@@ -220,8 +187,8 @@ TEST_F(R2sm1DrawTest, ThreePanelsTheirCurveBarsAndLegends) {
     int areas = 0;
     for (const auto& q : hl::display_list()) areas += q.kind == Kind::Filled;
     EXPECT_EQ(areas, 1);
-    EXPECT_NE(text("Calendar Year"), nullptr);
-    EXPECT_NE(text("1804"), nullptr);
+    EXPECT_NE(find_text("Calendar Year"), nullptr);
+    EXPECT_NE(find_text("1804"), nullptr);
     const auto s = hl::settings();
     EXPECT_FALSE(s.axis_open);
     EXPECT_EQ(s.y.ticks, 5);
