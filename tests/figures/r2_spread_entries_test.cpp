@@ -1,6 +1,7 @@
 // Entries 62, 65 and 71 through the dispatcher: the menu entry computes, writes its
 // column file and draws its panels, and "Save this plot" replays the same panels
-// into an A3 portrait EPS file named after the entry.
+// into an A3 portrait EPS file named after the entry; a second run of each figure
+// writes the same column file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,9 @@
 
 #include "engine/detdata.h"
 #include "figures/install.h"
+#include "figures/r2fig2.h"
+#include "figures/r2fig5.h"
+#include "figures/r2sm1.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "shell/dispatcher.h"
@@ -96,6 +100,22 @@ TEST_F(SpreadEntriesTest, EntryDrawsItsPanelsAndTheSaveReplaysThemOnA3Portrait) 
         // A save draws only: the column file is not written again.
         EXPECT_FALSE(fs::exists(c.column_file)) << c.entry;
         EXPECT_FALSE(column.empty());
+    }
+}
+
+TEST_F(SpreadEntriesTest, TwoRunsWriteTheSameColumnFile) {
+    struct Case {
+        void (*compute)();
+        const char* column_file;
+    };
+    const Case cases[] = {{figures::r2fig2, "R2fig2.col"}, {figures::r2fig5, "R2fig5.col"}, {figures::r2sm1, "R2sm1.col"}};
+    for (const Case& c : cases) {
+        c.compute();
+        const std::string first = figtest::read_whole(c.column_file);
+        EXPECT_GT(first.size(), 1000u) << c.column_file;
+        c.compute();
+        EXPECT_EQ(figtest::read_whole(c.column_file), first) << c.column_file;
+        EXPECT_EQ(dd.nc, 20) << "a fresh load, not appended";
     }
 }
 

@@ -1,6 +1,6 @@
 // Figure 2RC2 (entry 62): the column file on generated and on hand-written data sets
 // (statistics recomputed plainly from the indices), years with one and with no
-// present index, repeatability, and the seven panels on the headless device.
+// present index, and the seven panels on the headless device.
 #include "figures/r2fig2.h"
 
 #include <gtest/gtest.h>
@@ -320,15 +320,6 @@ TEST_F(R2fig2Test, NoYearWithMoreThanThreeIndicesWritesTheHeadersAlone) {
     int titles = 0;
     for (const auto& p : hl::display_list()) titles += p.kind == Kind::Text && p.text.size() > 3 && p.text[1] == ')';
     EXPECT_EQ(titles, 7);
-}
-
-TEST_F(R2fig2Test, TwoRunsWriteTheSameFile) {
-    write_data(20, 50, 120);
-    figures::r2fig2();
-    const std::string first = figtest::read_whole("R2fig2.col");
-    figures::r2fig2();
-    EXPECT_EQ(figtest::read_whole("R2fig2.col"), first);
-    EXPECT_EQ(dd.nc, 20);
 }
 
 // The seven panels from a store set by hand: five years 1901-1905.

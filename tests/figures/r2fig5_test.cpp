@@ -1,7 +1,7 @@
 // Figure 2RC5 (entry 65): the column file's two tables (counts recomputed plainly
-// from the rings, every age of the all-series curve from age 1), the two runs,
-// a group without series, repeatability, and the five panels on the headless
-// device for data beginning after year 1 and before it.
+// from the rings, every age of the all-series curve from age 1), the two runs, a
+// group without series, and the five panels on the headless device for data
+// beginning after year 1 and before it.
 #include "figures/r2fig5.h"
 
 #include <gtest/gtest.h>
@@ -218,15 +218,6 @@ TEST_F(R2fig5Test, AGroupWithoutSeriesShowsNothingAndWritesNoNaN) {
             ADD_FAILURE() << "a curve of the empty group";
         }
     }
-}
-
-TEST_F(R2fig5Test, TwoRunsWriteTheSameFile) {
-    write_data(15, 5);
-    figures::r2fig5();
-    const std::string first = figtest::read_whole("R2fig5.col");
-    figures::r2fig5();
-    EXPECT_EQ(figtest::read_whole("R2fig5.col"), first);
-    EXPECT_EQ(dd.nc, 15);
 }
 
 // The five panels from a store set by hand.

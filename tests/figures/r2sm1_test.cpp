@@ -1,6 +1,6 @@
 // Supplementary figure R2SM1 (entry 71): the column file of the spread of
 // power-transformed residual RCS indices per year (statistics recomputed plainly),
-// repeatability, and the three panels on the headless device.
+// and the three panels on the headless device.
 #include "figures/r2sm1.h"
 
 #include <gtest/gtest.h>
@@ -96,14 +96,6 @@ TEST_F(R2sm1Test, ColumnFileHoldsTheSpreadOfTheTransformedResidualIndices) {
         rcs::read_record(lines[k + headers.size()], "(2I5,3F8.3)", year, count, mean, sd, sorted);
         EXPECT_NEAR(sorted, stats[k].second, 0.0005 + 1e-9) << k;
     }
-}
-
-TEST_F(R2sm1Test, TwoRunsWriteTheSameFile) {
-    figures::r2sm1();
-    const std::string first = figtest::read_whole("R2sm1.col");
-    figures::r2sm1();
-    EXPECT_EQ(figtest::read_whole("R2sm1.col"), first);
-    EXPECT_EQ(dd.nc, 25);
 }
 
 // The three panels from a store set by hand: four years 1801-1804.
