@@ -1,9 +1,12 @@
 #include "figures/install.h"
 
+#include "figures/r2fig2.h"
 #include "figures/r2fig3.h"
 #include "figures/r2fig1.h"
 #include "figures/r2fig4.h"
 #include "figures/smerr.h"
+#include "figures/r2fig5.h"
+#include "figures/r2sm1.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -17,6 +20,9 @@ void install_figures() {
     shell::set_figure(67, {smerr, 3}, {smerrd, 3});
     shell::set_figure(72, {smerr, 2}, {smerrd, 2});
     shell::set_figure(73, {smerr, 4}, {smerrd, 4});
+    shell::set_figure(62, r2fig2, r2fig2d);
+    shell::set_figure(65, r2fig5, r2fig5d);
+    shell::set_figure(71, r2sm1, r2sm1d);
 }
 
 }  // namespace figures
