@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace figtest {
 
@@ -133,6 +134,15 @@ inline std::string read_whole(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a file's content, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& content) {
+    std::vector<std::string> out;
+    std::istringstream in(content);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
 }
 
 }  // namespace figtest
