@@ -40,6 +40,11 @@ void rcs_randsf(int n, int span, int slot) {
     kept_pthr.assign(dd.pthr.data(), dd.pthr.data() + pool);
     kept_ad.assign(dd.ad.data(), dd.ad.data() + pool);
 
+    dd.nc = 0;
+    dd.ad(1) = 1;
+    // Without series loaded there is nothing to draw from.
+    if (pool == 0) return;
+
     // n + 1 picks from the current stream, series 1..pool with replacement; never
     // more than the series the store can hold.
     const int draws = std::clamp(n + 1, 0, detdata::max_series);
@@ -51,11 +56,9 @@ void rcs_randsf(int n, int span, int slot) {
             static_cast<int>(rcs::round_half_away((pool - 1) * u[static_cast<std::size_t>(k)])) + 1;
     }
 
-    dd.nc = 0;
-    dd.ad(1) = 1;
     // The pseudo years index the rows of the signal slot.
     span = std::min(span, detdata::max_rows);
-    if (span <= 60 || pool == 0 || slot < 1 || slot > detdata::max_slots) return;
+    if (span <= 60 || slot < 1 || slot > detdata::max_slots) return;
 
     const double rate = static_cast<double>(n) / span;
     const double* signal = dd.crn.col(slot);

@@ -135,18 +135,9 @@ TEST_F(ArtificialTest, EveryCaseDrawsTheSameFactorsFromTheFixedSeed) {
 class FigureTest : public testkit::HeadlessScreenTest {
 protected:
     void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r1fig07_");
-        ASSERT_FALSE(root_.empty());
-        old_ = fs::current_path();
-        fs::current_path(root_);
+        ASSERT_TRUE(space_.ok());
         detdata::reset_store();
         testkit::HeadlessScreenTest::SetUp();
-    }
-    void TearDown() override {
-        testkit::HeadlessScreenTest::TearDown();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     // What an earlier figure may have left in the slots the figure uses.
     static void leave_stale_slots() {
@@ -167,7 +158,7 @@ protected:
             if (p.kind == Kind::Text && p.text == t) return &p;
         return nullptr;
     }
-    fs::path root_, old_;
+    figtest::StudyWorkspace space_{"fig_r1fig07_"};
 };
 
 TEST_F(FigureTest, SlotsAfterTheComputationAndTheRescaledTrends) {
