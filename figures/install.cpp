@@ -7,6 +7,9 @@
 #include "figures/smerr.h"
 #include "figures/r2fig5.h"
 #include "figures/r2sm1.h"
+#include "figures/r1fig07.h"
+#include "figures/r2fig3.h"
+#include "figures/r2fig8.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -23,6 +26,9 @@ void install_figures() {
     shell::set_figure(62, r2fig2, r2fig2d);
     shell::set_figure(65, r2fig5, r2fig5d);
     shell::set_figure(71, r2sm1, r2sm1d);
+    shell::set_figure(9, r1fig07, r1fig08d);
+    shell::set_figure(10, r1fig07, r1fig07d);
+    shell::set_figure(68, r2fig8, r2fig8d);
 }
 
 }  // namespace figures

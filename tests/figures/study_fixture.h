@@ -20,15 +20,6 @@
 
 namespace figtest {
 
-// The lines of a text, without their line feeds.
-inline std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 class StudyFolderTest : public ::testing::Test {
 protected:
     explicit StudyFolderTest(std::string prefix = "fig_study_") : prefix_(std::move(prefix)) {}

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,13 +177,43 @@ inline std::string read_whole(const std::filesystem::path& p) {
     return s.str();
 }
 
-// The lines of a written file, without their line ends (none when it cannot be read).
-inline std::vector<std::string> read_lines(const std::filesystem::path& p) {
+// A temporary study folder layout (see StudyFolders) whose working folder is the
+// current folder while the object lives; afterwards the old current folder is
+// restored and the layout removed. `ok()` is false when no folder could be made.
+class StudyWorkspace {
+public:
+    explicit StudyWorkspace(const std::string& prefix) : root_(make_temp_folder(prefix)) {
+        if (root_.empty()) return;
+        folders_ = std::make_unique<StudyFolders>(root_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(folders_->work);
+    }
+    StudyWorkspace(const StudyWorkspace&) = delete;
+    StudyWorkspace& operator=(const StudyWorkspace&) = delete;
+    ~StudyWorkspace() {
+        if (root_.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+    bool ok() const { return folders_ != nullptr; }
+    const StudyFolders& folders() const { return *folders_; }
+
+private:
+    std::filesystem::path root_, old_;
+    std::unique_ptr<StudyFolders> folders_;
+};
+
+// The lines of a file's content, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& content) {
     std::vector<std::string> out;
-    std::istringstream in(read_whole(p));
+    std::istringstream in(content);
     std::string l;
     while (std::getline(in, l)) out.push_back(l);
     return out;
 }
+
+// The lines of a written file, without their line ends (none when it cannot be read).
+inline std::vector<std::string> read_lines(const std::filesystem::path& p) { return lines_of(read_whole(p)); }
 
 }  // namespace figtest
