@@ -1,6 +1,9 @@
 #include "figures/install.h"
 
+#include "figures/r1fig02d.h"
+#include "figures/r1fig03d.h"
 #include "figures/r2fig3.h"
+#include "figures/step_experiments.h"
 #include "shell/dispatcher.h"
 
 namespace figures {
@@ -8,6 +11,19 @@ namespace figures {
 // The entry table: each figure entry's compute and draw routine.
 void install_figures() {
     shell::set_figure(63, r2fig3, r2fig3d);
+
+    // Step and slope experiments: the ring-age and the calendar-year view.
+    shell::set_figure(5, rcfig02, {r1fig02d, 3});
+    shell::set_figure(6, rcfig02, {r1fig03d, 3});
+    shell::set_figure(7, r1fig03, {r1fig02d, 1});
+    shell::set_figure(8, r1fig03, {r1fig03d, 1});
+    shell::set_figure(11, {rcfig05, 1}, {r1fig03d, 2});
+    shell::set_figure(32, {rcfig05, 1}, {r1fig02d, 2});
+    shell::set_figure(33, {rcfig05, 2}, {r1fig02d, 4});
+    shell::set_figure(34, {rcfig05, 2}, {r1fig03d, 4});
+    shell::set_figure(35, {rcfig05, 3}, {r1fig02d, 5});
+    shell::set_figure(36, {rcfig05, 3}, {r1fig03d, 5});
+    for (int v = 2; v <= 6; ++v) shell::set_figure(35 + v, {rc_sm21, v}, {r1fig03d, 6});
 }
 
 }  // namespace figures
