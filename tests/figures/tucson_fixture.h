@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace figtest {
 
@@ -22,6 +23,8 @@ struct TreeSet {
     int max_rings = 300;
     std::uint32_t seed = 1;
     bool all_equal = false;  // every width 1.00 mm
+    int latest = 1990;       // last years are drawn from latest - spread .. latest
+    int spread = 290;
 };
 
 namespace detail {
@@ -59,7 +62,7 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
     long rings = 0;
     for (int s = 1; s <= t.series; ++s) {
         const int len = mix.between(t.min_rings, t.max_rings);
-        const int last = 1990 - mix.between(0, 290);
+        const int last = t.latest - mix.between(0, t.spread);
         const int first = last - len + 1;
         const int pith_year = first - mix.between(1, 20);
         const double dist = 0.5 + 4.5 * mix.uniform();
@@ -127,12 +130,50 @@ struct StudyFolders {
     }
 };
 
+// A temporary study layout made the current folder for the life of the object:
+// the working folder two levels below a new temporary root, data sets in
+// root/raw/rcs; the previous folder is restored and the root removed at the end.
+// `ok()` is false when no temporary folder could be made.
+class StudyWorkdir {
+public:
+    explicit StudyWorkdir(const std::string& prefix) : root_(make_temp_folder(prefix)) {
+        if (root_.empty()) return;
+        folders_ = new StudyFolders(root_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(folders_->work);
+    }
+    StudyWorkdir(const StudyWorkdir&) = delete;
+    StudyWorkdir& operator=(const StudyWorkdir&) = delete;
+    ~StudyWorkdir() {
+        if (root_.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        delete folders_;
+        std::filesystem::remove_all(root_, ec);
+    }
+    bool ok() const { return folders_ != nullptr; }
+    const StudyFolders& folders() const { return *folders_; }
+
+private:
+    std::filesystem::path root_, old_;
+    StudyFolders* folders_ = nullptr;
+};
+
 // The whole content of a file ("" when it cannot be read).
 inline std::string read_whole(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
 }
 
 }  // namespace figtest
