@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,10 +23,13 @@
 #include "engine/pipeline.h"
 #include "engine/ring_input.h"
 #include "engine/splines.h"
+#include "figures/install.h"
 #include "figures/r1fig02d.h"
 #include "figures/r1fig03d.h"
 #include "plotkit/headless.h"
+#include "shell/dispatcher.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "support/file_status.h"
 #include "support/records.h"
 #include "tests/figures/tucson_fixture.h"
@@ -282,6 +286,33 @@ TEST_F(StepTest, FactorOneAndSlopeZeroLeaveTheRunAsMeasured) {
         expect_same(sf, slot_copy(22), std::string(c.name) + " SF");
         ASSERT_EQ(sf_curve.cyr, static_cast<int>(curve.size())) << c.name;
         for (std::size_t a = 0; a < curve.size(); ++a) ASSERT_EQ(sf_curve.crn[a], curve[a]) << c.name << " age " << a + 1;
+    }
+}
+
+// The long step takes its ratios before it smooths the chronologies.
+TEST_F(StepTest, LongStepRatiosComeFromTheUnsmoothedChronologies) {
+    write("yml-all.raw", small_set());
+    figures::rcfig02();
+    std::vector<double> ratio37(dd.crn.col(37), dd.crn.col(37) + dd.cyr(1));
+    std::vector<double> ratio38(dd.crn.col(38), dd.crn.col(38) + dd.cyr(1));
+    auto step = [](double f) {
+        return [f] {
+            for (int t = 1; t <= dd.nc; ++t)
+                for (int i = std::max(0, 1880 - dd.fy(t)); i < dd.yr(t); ++i) dd.x(dd.ad(t) + i) *= f;
+        };
+    };
+    reproduce("../../raw/rcs/yml-all.raw", step(1.0));
+    const Chronology rcs2 = slot_copy(21), sf2 = slot_copy(22);
+    reproduce("../../raw/rcs/yml-all.raw", step(0.6));
+    ASSERT_EQ(rcs2.cyr, static_cast<int>(ratio37.size()));
+    for (int r = 1; r <= rcs2.cyr; ++r) {
+        const auto k = static_cast<std::size_t>(r - 1);
+        ASSERT_NEAR(ratio38[k], dd.crn(r, 22) / sf2.crn[k], 1e-13) << r;
+    }
+    reproduce("../../raw/rcs/yml-all.raw", step(1.4));
+    for (int r = 1; r <= rcs2.cyr; ++r) {
+        const auto k = static_cast<std::size_t>(r - 1);
+        ASSERT_NEAR(ratio37[k], dd.crn(r, 21) / rcs2.crn[k], 1e-13) << r;
     }
 }
 
@@ -590,6 +621,56 @@ TEST_F(StepTest, ADataSetWithoutSeriesGivesEmptyRunsAndViews) {
     EXPECT_EQ(lines_of(read("R1sm2.col")).size(), 13u);
     EXPECT_EQ(lines_of(read("R1fig8.col")).size(), 18u);
     EXPECT_EQ(lines_of(read("zzz.prn")).size(), 21u);
+}
+
+// The menu entries through the dispatcher's table: each writes its view's file (or,
+// for the age classes, its computation's), and "Save this plot" replays the view
+// into an A4 landscape EPS file, rewriting a view's file and no computation's.
+TEST_F(StepTest, EveryEntryThroughTheDispatcherAndItsSave) {
+    figtest::TreeSet t = small_set();
+    t.series = 8;
+    t.min_rings = 40;
+    t.max_rings = 80;
+    write_all(t);
+    shell::clear_figures();
+    figures::install_figures();
+    shell::korvel_setup();
+    struct Case {
+        int entry;
+        const char* file;
+        const char* label;
+    };
+    const Case cases[] = {{5, "R1fig2.col", "Yamal trees"},    {6, "R1fig3.col", "Yamal trees"},
+                          {7, "R1fig4.col", "Finnish trees"},  {8, "R1fig5.col", "Finnish trees"},
+                          {11, "R1fig8.col", "Finnish trees"}, {32, "R1sm2.col", "Finnish trees"},
+                          {33, "R1sm3.col", "Finnish trees"},  {34, "R1sm4.col", "Finnish trees"},
+                          {35, "R1sm5.col", "Finnish trees"},  {36, "R1sm6.col", "Finnish trees"},
+                          {37, "R1sm7.col", "finn150.raw trees"}, {38, "R1sm8.col", "finn200.raw trees"},
+                          {39, "R1sm9.col", "finn250.raw trees"}, {40, "R1sm10.col", "finn300.raw trees"},
+                          {41, "R1sm11.col", "finn350.raw trees"}};
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        hl::push_event(2800, 50, 5);  // "Continue"
+        shell::rcsv(c.entry, 3);
+        const std::string col = read(c.file);
+        ASSERT_FALSE(col.empty()) << c.entry;
+        EXPECT_EQ(rcs::trim(lines_of(col)[0]), std::string(c.entry >= 37 ? "   " : "") + c.label) << c.entry;
+
+        fs::remove(c.file);
+        hl::push_event(2800, 50, 5);
+        shell::rcsv(2, c.entry);
+        char eps[32];
+        std::snprintf(eps, sizeof eps, "rcs/rcs0%02d.eps", c.entry);
+        const std::string ps = read(eps);
+        EXPECT_NE(ps.find("%%BoundingBox: 0 0 842 595"), std::string::npos) << eps;
+        if (c.entry >= 37) {
+            EXPECT_FALSE(fs::exists(c.file)) << c.entry;
+        } else {
+            EXPECT_EQ(read(c.file), col) << c.entry;
+        }
+        EXPECT_EQ(hl::pending_events(), 0u);
+    }
+    shell::clear_figures();
 }
 
 }  // namespace
