@@ -76,6 +76,20 @@ void r1fig02d(int variant) {
     const int n = shown - f + 1;
     const double* x = age.data() + std::min(f, shown_ages) - 1;
 
+    auto curves = [&](int run3, int run1, int run2) {
+        return [=] {
+            slot_curve(9, x, run3, f, n);
+            slot_curve(12, x, run1, f, n);
+            slot_curve(15, x, run2, f, n);
+        };
+    };
+    auto ratios = [&](int run3, int run1, int run2) {
+        return [=] {
+            ratio_curve(9, x, run3, run2, f, n);
+            ratio_curve(12, x, run1, run2, f, n);
+        };
+    };
+
     // Panel 1: RCS curves over the sample count at each age up to 400.
     set_panel(200, 2000, 140, 520);
     plotkit::ticks(5, "X");
@@ -84,47 +98,24 @@ void r1fig02d(int variant) {
     plotkit::labels("NONE", "X");
     plotkit::name("", "X");
     plotkit::name("Ring Width", "Y");
-    pavbox(1, shown_ages, v.curve_lo, v.curve_hi);
-    panel_grid();
-    slot_curve(9, x, 16, f, n);
-    legend(dd.cnam(30).view(), 9, 1400);
-    slot_curve(12, x, 12, f, n);
-    legend(dd.cnam(31).view(), 12, 200);
-    slot_curve(15, x, 14, f, n);
-    legend(dd.cnam(32).view(), 15, 800);
-    panel_title(dd.cnam(33).view(), 500);
-    plotkit::endgrf();
+    view_panel(1, shown_ages, v.curve_lo, v.curve_hi, dd.cnam(33).view(), 500, [&] {
+        curves(16, 12, 14)();
+        legend(dd.cnam(30).view(), 9, 1400);
+        legend(dd.cnam(31).view(), 12, 200);
+        legend(dd.cnam(32).view(), 15, 800);
+    });
 
-    // Panel 2: the signal-free curves.
+    // Panel 2: the signal-free curves; panels 3 and 4: runs 3 and 1 over run 2.
     set_panel(200, 2000, 530, 910);
-    pavbox(1, shown_ages, v.curve_lo, v.curve_hi);
-    panel_grid();
-    slot_curve(9, x, 17, f, n);
-    slot_curve(12, x, 13, f, n);
-    slot_curve(15, x, 15, f, n);
-    panel_title("b) Signal-Free RCS Curves", 500);
-    plotkit::endgrf();
-
-    // Panels 3 and 4: runs 3 and 1 over run 2.
+    view_panel(1, shown_ages, v.curve_lo, v.curve_hi, "b) Signal-Free RCS Curves", 500, curves(17, 13, 15));
     set_panel(200, 2000, 920, 1300);
     plotkit::name("Ratio", "Y");
-    pavbox(1, shown_ages, v.ratio_lo, v.ratio_hi);
-    panel_grid();
-    ratio_curve(9, x, 16, 14, f, n);
-    ratio_curve(12, x, 12, 14, f, n);
-    panel_title("c) Ratios Non-Signal-Free RCS", 500);
-    plotkit::endgrf();
-
+    view_panel(1, shown_ages, v.ratio_lo, v.ratio_hi, "c) Ratios Non-Signal-Free RCS", 500, ratios(16, 12, 14));
     plotkit::ticks(10, "X");
     set_panel(200, 2000, 1310, 1690);
     plotkit::labels("FLOAT", "X");
     plotkit::name("Ring Age", "X");
-    pavbox(1, shown_ages, v.ratio_lo, v.ratio_hi);
-    panel_grid();
-    ratio_curve(9, x, 17, 15, f, n);
-    ratio_curve(12, x, 13, 15, f, n);
-    panel_title("d) Ratios Signal-free RCS", 500);
-    plotkit::endgrf();
+    view_panel(1, shown_ages, v.ratio_lo, v.ratio_hi, "d) Ratios Signal-free RCS", 500, ratios(17, 13, 15));
 
     write_column_file(v, last);
 }

@@ -62,62 +62,47 @@ void r1fig03d(int variant) {
     const int first = dd.cfy(1);
     const int last = n > 0 ? dd.cly(1) : first;
 
+    auto runs = [&](int run3, int run1, int run2) {
+        return [=] {
+            slot_curve(9, x, run3, 1, n);
+            slot_curve(12, x, run1, 1, n);
+            if (run2 > 0) slot_curve(15, x, run2, 1, n);
+        };
+    };
+    auto ratios = [&](int run3, int run1) {
+        return [=, &v] {
+            if (v.trends) expected_trends(x, n);
+            runs(run3, run1, 0)();
+        };
+    };
+
+    // Panel 1: the plain chronologies over the sample count, with the legends.
     plotkit::ticks(5, "X");
     year_panel(1);
     plot_trees(n, dd.num.col(1));
     plotkit::labels("NONE", "X");
     plotkit::name("", "X");
     plotkit::name("Ring Width", "Y");
-    pavbox(first, last, v.ring_lo, v.ring_hi);
-    panel_grid();
-    slot_curve(9, x, 9, 1, n);
-    legend(dd.cnam(30).view(), 9, 1400);
-    slot_curve(12, x, 1, 1, n);
-    legend(dd.cnam(31).view(), 12, 200);
-    slot_curve(15, x, 8, 1, n);
-    legend(dd.cnam(32).view(), 15, 800);
-    panel_title(dd.cnam(34).view(), 400);
-    plotkit::endgrf();
+    view_panel(first, last, v.ring_lo, v.ring_hi, dd.cnam(34).view(), 400, [&] {
+        runs(9, 1, 8)();
+        legend(dd.cnam(30).view(), 9, 1400);
+        legend(dd.cnam(31).view(), 12, 200);
+        legend(dd.cnam(32).view(), 15, 800);
+    });
 
     year_panel(2);
     plotkit::name("Index Value", "Y");
-    pavbox(first, last, v.index_lo, v.index_hi);
-    panel_grid();
-    slot_curve(9, x, 6, 1, n);
-    slot_curve(12, x, 2, 1, n);
-    slot_curve(15, x, 4, 1, n);
-    panel_title("b) Non-Signal-Free Chronology", 400);
-    plotkit::endgrf();
-
+    view_panel(first, last, v.index_lo, v.index_hi, "b) Non-Signal-Free Chronology", 400, runs(6, 2, 4));
     year_panel(3);
-    pavbox(first, last, v.index_lo, v.index_hi);
-    panel_grid();
-    slot_curve(9, x, 7, 1, n);
-    slot_curve(12, x, 3, 1, n);
-    slot_curve(15, x, 5, 1, n);
-    panel_title("c) Signal-Free Chronology", 400);
-    plotkit::endgrf();
+    view_panel(first, last, v.index_lo, v.index_hi, "c) Signal-Free Chronology", 400, runs(7, 3, 5));
 
     year_panel(4);
     plotkit::name("Ratio", "Y");
-    pavbox(first, last, v.ratio_lo, v.ratio_hi);
-    panel_grid();
-    if (v.trends) expected_trends(x, n);
-    slot_curve(9, x, 36, 1, n);
-    slot_curve(12, x, 37, 1, n);
-    panel_title("d) Non-Signal-Free Ratios", 500);
-    plotkit::endgrf();
-
+    view_panel(first, last, v.ratio_lo, v.ratio_hi, "d) Non-Signal-Free Ratios", 500, ratios(36, 37));
     year_panel(5);
     plotkit::labels("FLOAT", "X");
     plotkit::name("Calendar Year", "X");
-    pavbox(first, last, v.ratio_lo, v.ratio_hi);
-    panel_grid();
-    if (v.trends) expected_trends(x, n);
-    slot_curve(9, x, 38, 1, n);
-    slot_curve(12, x, 39, 1, n);
-    panel_title("e) Signal-Free Ratios", 500);
-    plotkit::endgrf();
+    view_panel(first, last, v.ratio_lo, v.ratio_hi, "e) Signal-Free Ratios", 500, ratios(38, 39));
     plotkit::ticks(10, "X");
 
     if (v.file == nullptr) return;

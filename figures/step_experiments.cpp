@@ -10,6 +10,7 @@
 #include "engine/ring_input.h"
 #include "engine/series_order.h"
 #include "engine/splines.h"
+#include "figures/panels.h"
 #include "plotkit/plotkit.h"
 #include "shell/settings.h"
 
@@ -339,6 +340,15 @@ void slot_curve(int colour, const double* x, int slot, int first, int n) {
 void panel_title(std::string_view text, int dx) {
     plotkit::setclr(15);
     plotkit::messag(text, dd.grl + dx, dd.grt + 30);
+}
+
+void view_panel(int x1, int x2, double lo, double hi, std::string_view title, int dx,
+                const std::function<void()>& curves) {
+    pavbox(x1, x2, lo, hi);
+    panel_grid();
+    curves();
+    panel_title(title, dx);
+    plotkit::endgrf();
 }
 
 }  // namespace figures

@@ -107,4 +107,10 @@ void slot_curve(int colour, const double* x, int slot, int first, int n);
 // A panel title inside the panel at (`grl` + dx, `grt` + 30), in colour 15.
 void panel_title(std::string_view text, int dx);
 
+// One panel of a view in the current panel rectangle: the axis frame over x1..x2 and
+// lo..hi with its grid, the curves the caller draws, the title at dx, and the axis
+// system closed.
+void view_panel(int x1, int x2, double lo, double hi, std::string_view title, int dx,
+                const std::function<void()>& curves);
+
 }  // namespace figures
