@@ -54,13 +54,15 @@ void span_record(OutputFile& trace, int first, int slot) {
     trace.row("(4I6)", first, dd.cfy(slot), dd.cly(slot), dd.cyr(slot));
 }
 
-// The step experiments' titles: "<year>+ Rings *<factor>" and the study's names.
+// A step experiment: its data set, the step year and the factors of runs 1 to 3.
 struct StepExperiment {
-    const char* path;
+    std::string_view path;
     int year;
     std::array<double, 3> factor;
 };
 
+// The runs, trace records and ratios of a step experiment; `smooth` smooths the
+// nine chronologies afterwards (stiffness 50).
 void step_experiment(const StepExperiment& e, bool smooth) {
     OutputFile trace(trace_file_name);
     shell::det_default();
@@ -74,6 +76,13 @@ void step_experiment(const StepExperiment& e, bool smooth) {
         const int n = slot_rows(1);
         for (int s = 1; s <= 9; ++s) stand::splinet(n, dd.crn.col(s), 50, dd.crn.col(s));
     }
+}
+
+// The short step from 1920 on, with its legends and titles.
+void short_step(std::string_view path) {
+    step_experiment({path, 1920, {1.0, 0.7, 0.4}}, false);
+    set_experiment_titles("1920+ Rings *0.4", "Measured Values", "1920+ Rings *0.7", "a) Finnish Trees - RCS Curves",
+                          "a) Finnish Trees - Ring-Width");
 }
 
 }  // namespace
@@ -219,11 +228,7 @@ void rcfig02() {
                           "a) Yamal Trees - Ring-Width");
 }
 
-void r1fig03() {
-    step_experiment({"../../raw/rcs/finnmrg.raw", 1920, {1.0, 0.7, 0.4}}, false);
-    set_experiment_titles("1920+ Rings *0.4", "Measured Values", "1920+ Rings *0.7", "a) Finnish Trees - RCS Curves",
-                          "a) Finnish Trees - Ring-Width");
-}
+void r1fig03() { short_step("../../raw/rcs/finnmrg.raw"); }
 
 void rcfig05(int variant) {
     static constexpr const char* prefix[] = {"", "No mean ", "No slope "};
@@ -263,20 +268,7 @@ void rc_sm21(int variant) {
     if (variant < 2 || variant > 6) return;
     const std::string file = "finn" + std::to_string(100 + 50 * (variant - 1)) + ".raw";
     dd.cnam(18) = data_path(file);
-    {
-        OutputFile trace(trace_file_name);
-        shell::det_default();
-        dd.idt = -2;
-        dd.cf = 1;
-        experiment_runs(dd.cnam(18).trim(), trace, [](int run) {
-            static constexpr double factor[] = {1.0, 0.7, 0.4};
-            scale_rings_from(1920, factor[run - 1]);
-        });
-        trace_slot_spans(trace);
-        fill_ratio_slots();
-    }
-    set_experiment_titles("1920+ Rings *0.4", "Measured Values", "1920+ Rings *0.7", "a) Finnish Trees - RCS Curves",
-                          "a) Finnish Trees - Ring-Width");
+    short_step(dd.cnam(18).trim());
 
     OutputFile col("R1sm" + std::to_string(variant + 5) + ".col");
     col.row("(A20)", std::string(dd.cnam(18).sub(15, 25)) + " trees");
