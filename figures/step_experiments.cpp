@@ -132,6 +132,15 @@ void experiment_runs(std::string_view path, OutputFile& trace, const std::functi
     }
 }
 
+double slope_of_run(int run) { return run == 1 ? 0.001 : run == 3 ? -0.001 : 0.0; }
+
+void slope_runs(OutputFile& trace, int variant) {
+    experiment_runs("../../raw/rcs/finnmrg.raw", trace, [variant](int run) {
+        build_slope_trend(run, slope_of_run(run));
+        apply_slope_trend(49 + run, variant);
+    });
+}
+
 void trace_slot_spans(OutputFile& trace) {
     for (int i = 1; i <= 12; ++i) span_record(trace, i, i);
 }
@@ -238,16 +247,13 @@ void rcfig05(int variant) {
         OutputFile trace(trace_file_name);
         dd.idt = -2;
         dd.cf = 1;
-        static constexpr double slope[] = {0.001, 0.0, -0.001};
-        experiment_runs("../../raw/rcs/finnmrg.raw", trace, [&](int run) {
-            build_slope_trend(run, slope[run - 1]);
-            apply_slope_trend(49 + run, variant);
-        });
+        slope_runs(trace, variant);
         // Trends 1 and 3 scaled to 1 at rows 310 and 311; the trend is a line, so its
         // value there is known also when the chronology is shorter.
         for (int k : {1, 3}) {
             const int rows = slot_rows(49 + k);
-            const double m = (slope_trend_value(slope[k - 1], rows, 310) + slope_trend_value(slope[k - 1], rows, 311)) / 2.0;
+            const double s = slope_of_run(k);
+            const double m = (slope_trend_value(s, rows, 310) + slope_trend_value(s, rows, 311)) / 2.0;
             for (int r = 1; r <= rows; ++r) dd.crn(r, 49 + k) = run_ratio(dd.crn(r, 49 + k), m);
         }
         trace_slot_spans(trace);

@@ -49,6 +49,12 @@ double run_ratio(double num, double den);
 // Expects `cf` = 1 and `idt` = -2; leaves `cf` = 7.
 void experiment_runs(std::string_view path, OutputFile& trace, const std::function<void(int run)>& alter);
 
+// The three runs of the slope experiment on "../../raw/rcs/finnmrg.raw": slopes
+// +0.001, 0 and -0.001 per year (slope_of_run), each laid over the run's rows into
+// slot 49 + k and applied by `variant` (apply_slope_trend).
+void slope_runs(OutputFile& trace, int variant);
+double slope_of_run(int run);
+
 // The twelve trace records of the spans of slots 1 to 12.
 void trace_slot_spans(OutputFile& trace);
 

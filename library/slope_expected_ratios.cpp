@@ -34,11 +34,7 @@ void rc_sm03() {
     {
         figures::OutputFile trace(figures::trace_file_name);
         dd.cf = 1;
-        static constexpr double slope[] = {0.001, 0.0, -0.001};
-        figures::experiment_runs("../../raw/rcs/finnmrg.raw", trace, [](int run) {
-            figures::build_slope_trend(run, slope[run - 1]);
-            figures::apply_slope_trend(49 + run, 1);
-        });
+        figures::slope_runs(trace, 1);  // every ring multiplied by its year's trend
         const int n = std::clamp(dd.cyr(1), 0, detdata::max_rows);
         shift_to_observed(50, 3, 5, n);
         shift_to_observed(52, 7, 5, n);
