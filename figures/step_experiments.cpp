@@ -240,7 +240,6 @@ void rcfig02() {
 void r1fig03() { short_step("../../raw/rcs/finnmrg.raw"); }
 
 void rcfig05(int variant) {
-    static constexpr const char* prefix[] = {"", "No mean ", "No slope "};
     if (variant < 1 || variant > 3) return;
     shell::det_default();
     {
@@ -265,7 +264,12 @@ void rcfig05(int variant) {
         }
     }
     fill_ratio_slots();
-    const std::string p = prefix[variant - 1];
+    set_slope_titles(variant);
+}
+
+void set_slope_titles(int variant) {
+    static constexpr const char* prefix[] = {"", "No mean ", "No slope "};
+    const std::string p = prefix[std::clamp(variant, 1, 3) - 1];
     set_experiment_titles("Slope -0.001", "Slope +0.001", "Measured Values", "a) " + p + "Finnish Trees - RCS Curves",
                           "a) " + p + "Finnish Trees - Ring-Width");
 }

@@ -65,6 +65,9 @@ void fill_ratio_slots();
 void set_experiment_titles(std::string_view run3, std::string_view run1, std::string_view run2,
                            std::string_view curves_title, std::string_view calendar_title);
 
+// The slope experiment's legends and titles for its variant (1 to 3).
+void set_slope_titles(int variant);
+
 // The rings of every series from `year` on multiplied by `factor` (also a series'
 // first ring when it starts after the year, and a last ring in the year itself).
 void scale_rings_from(int year, double factor);

@@ -41,8 +41,7 @@ void rc_sm03() {
         figures::trace_slot_spans(trace);
         figures::fill_ratio_slots();
     }
-    figures::set_experiment_titles("Slope -0.001", "Slope +0.001", "Measured Values", "a) Finnish Trees - RCS Curves",
-                                   "a) Finnish Trees - Ring-Width");
+    figures::set_slope_titles(1);
 }
 
 }  // namespace library

@@ -623,6 +623,43 @@ TEST_F(StepTest, ADataSetWithoutSeriesGivesEmptyRunsAndViews) {
     EXPECT_EQ(lines_of(read("zzz.prn")).size(), 21u);
 }
 
+TEST_F(StepTest, LegendsAndTitlesOfEachExperiment) {
+    figtest::TreeSet t = small_set();
+    t.series = 8;
+    t.min_rings = 40;
+    t.max_rings = 80;
+    write_all(t);
+    struct Case {
+        std::function<void()> compute;
+        std::vector<std::string> names;  // cnam 30 to 34
+    };
+    const Case cases[] = {
+        {figures::rcfig02,
+         {"1880+ Rings *0.6", "1880+ Rings *1.4", "Measured Values", "a) Yamal Trees - RCS Curves", "a) Yamal Trees - Ring-Width"}},
+        {figures::r1fig03,
+         {"1920+ Rings *0.4", "Measured Values", "1920+ Rings *0.7", "a) Finnish Trees - RCS Curves", "a) Finnish Trees - Ring-Width"}},
+        {[] { figures::rc_sm21(3); },
+         {"1920+ Rings *0.4", "Measured Values", "1920+ Rings *0.7", "a) Finnish Trees - RCS Curves", "a) Finnish Trees - Ring-Width"}},
+        {[] { figures::rcfig05(1); },
+         {"Slope -0.001", "Slope +0.001", "Measured Values", "a) Finnish Trees - RCS Curves", "a) Finnish Trees - Ring-Width"}},
+        {[] { figures::rcfig05(2); },
+         {"Slope -0.001", "Slope +0.001", "Measured Values", "a) No mean Finnish Trees - RCS Curves",
+          "a) No mean Finnish Trees - Ring-Width"}},
+        {[] { figures::rcfig05(3); },
+         {"Slope -0.001", "Slope +0.001", "Measured Values", "a) No slope Finnish Trees - RCS Curves",
+          "a) No slope Finnish Trees - Ring-Width"}},
+    };
+    for (const Case& c : cases) {
+        for (int k = 30; k <= 34; ++k) dd.cnam(k) = std::string(100, 'x');
+        c.compute();
+        for (int k = 30; k <= 34; ++k) {
+            const std::string& want = c.names[static_cast<std::size_t>(k - 30)];
+            EXPECT_EQ(dd.cnam(k).str(), want + std::string(100 - want.size(), ' ')) << k;
+        }
+    }
+    EXPECT_EQ(dd.cnam(18).str(), "../../raw/rcs/finn200.raw" + std::string(75, ' '));
+}
+
 // The menu entries through the dispatcher's table: each writes its view's file (or,
 // for the age classes, its computation's), and "Save this plot" replays the view
 // into an A4 landscape EPS file, rewriting a view's file and no computation's.
