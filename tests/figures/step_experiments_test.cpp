@@ -52,6 +52,15 @@ figtest::TreeSet small_set() {
     return t;
 }
 
+// Eight series of 40 to 80 rings, for the tests that run many entries.
+figtest::TreeSet tiny_set() {
+    figtest::TreeSet t = small_set();
+    t.series = 8;
+    t.min_rings = 40;
+    t.max_rings = 80;
+    return t;
+}
+
 struct Chronology {
     std::vector<double> crn;
     std::vector<int> num;
@@ -624,11 +633,7 @@ TEST_F(StepTest, ADataSetWithoutSeriesGivesEmptyRunsAndViews) {
 }
 
 TEST_F(StepTest, LegendsAndTitlesOfEachExperiment) {
-    figtest::TreeSet t = small_set();
-    t.series = 8;
-    t.min_rings = 40;
-    t.max_rings = 80;
-    write_all(t);
+    write_all(tiny_set());
     struct Case {
         std::function<void()> compute;
         std::vector<std::string> names;  // cnam 30 to 34
@@ -664,11 +669,7 @@ TEST_F(StepTest, LegendsAndTitlesOfEachExperiment) {
 // for the age classes, its computation's), and "Save this plot" replays the view
 // into an A4 landscape EPS file, rewriting a view's file and no computation's.
 TEST_F(StepTest, EveryEntryThroughTheDispatcherAndItsSave) {
-    figtest::TreeSet t = small_set();
-    t.series = 8;
-    t.min_rings = 40;
-    t.max_rings = 80;
-    write_all(t);
+    write_all(tiny_set());
     shell::clear_figures();
     figures::install_figures();
     shell::korvel_setup();
