@@ -3,8 +3,8 @@
 // column file) on generated Tucson data sets of 100, 1000 and 6000 series written
 // under every study name the experiments read. Run by hand:
 //   bench_step_experiments_bench [series ...]
-// One line per routine and case: series, rings, seconds for the computation and for
-// the view.
+// One line per routine and case: series, rings, seconds for the computation (with
+// the rings per second of its nine standardisations) and for the view.
 #include <unistd.h>
 
 #include <chrono>
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
                     plotkit::erase();
                     e.draw();
                 });
-                std::printf("%s %5d series %8ld rings: compute %7.3f s, view %7.3f s\n", e.name, n, rings, c, d);
+                std::printf("%s %5d series %8ld rings: compute %7.3f s (%11.0f rings/s over 9 passes), view %7.3f s\n",
+                            e.name, n, rings, c, 9.0 * static_cast<double>(rings) / c, d);
             } catch (const rcs::ProgramStop&) {
                 std::printf("%s %5d series: the program stopped\n", e.name, n);
                 status = 1;
