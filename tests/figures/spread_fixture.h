@@ -17,31 +17,19 @@
 #include "engine/detdata.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "tests/figures/study_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace spreadtest {
 
 namespace fs = std::filesystem;
 
-// A temporary root with "raw/rcs/" and the working folder "home/work", the
-// working folder current, a fresh store and a headless screen.
-class StudyTest : public ::testing::Test {
+// The study folder layout, the working folder current, a fresh store and a
+// headless screen.
+class StudyTest : public figtest::StudyFolderTest {
 protected:
-    void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_spread_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
-        testkit::open_headless_screen();
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        plotkit::headless::reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    StudyTest() : figtest::StudyFolderTest("fig_spread_") {}
+
     // The study data set the figures load.
     fs::path data_file() const { return folders_->data / "yml-all.raw"; }
     // A generated data set in its place.
@@ -53,9 +41,6 @@ protected:
         t.seed = seed;
         figtest::write_tree_set(data_file(), t);
     }
-
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
 
 inline std::vector<std::string> lines_of(const std::string& s) {
