@@ -1,13 +1,11 @@
-// Helpers of the first-study figure tests: the study folder fixture with data sets
-// written by name and column files read as lines, and the texts drawn on the page.
+// Helpers of the first-study figure tests: the study folder fixture, and the texts
+// drawn on the page found by their text and anchor.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "plotkit/headless.h"
-#include "tests/figures/study_folder_test.h"
-#include "tests/figures/tucson_fixture.h"
+#include "tests/figures/study_fixture.h"
 
 namespace figtest {
 
@@ -24,11 +22,5 @@ inline const plotkit::Primitive* drawn_text_at(const std::string& t, double x, d
         if (p.kind == plotkit::Kind::Text && p.text == t && p.points[0].x == x && p.points[0].y == y) return &p;
     return nullptr;
 }
-
-class StudyTest : public StudyFolderTest {
-protected:
-    long write_data(const std::string& file, const TreeSet& t) { return write_tree_set(data(file), t); }
-    static std::vector<std::string> file_lines(const std::string& name) { return lines_of(read_whole(name)); }
-};
 
 }  // namespace figtest

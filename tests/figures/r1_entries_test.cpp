@@ -18,10 +18,10 @@ namespace hl = plotkit::headless;
 
 namespace {
 
-class EntriesTest : public figtest::StudyTest {
+class EntriesTest : public figtest::StudyFolderTest {
 protected:
     void SetUp() override {
-        figtest::StudyTest::SetUp();
+        figtest::StudyFolderTest::SetUp();
         shell::clear_figures();
         shell::korvel_setup();
         figures::install_figures();
@@ -32,12 +32,12 @@ protected:
         for (const char* f : {"torn-all.raw", "torn-liv.raw", "finnmrg.raw", "finn150.raw", "finn200.raw",
                               "finn250.raw", "finn300.raw", "finn350.raw"}) {
             ++t.seed;
-            write_data(f, t);
+            write_data_set(f, t);
         }
     }
     void TearDown() override {
         shell::clear_figures();
-        figtest::StudyTest::TearDown();
+        figtest::StudyFolderTest::TearDown();
     }
     static void click_continue() { hl::push_event(2800, 50, 5); }
 };

@@ -107,7 +107,7 @@ TEST(FigOneStepsTest, CountsByYearAreZeroForYearsTheSlotDoesNotCover) {
     EXPECT_EQ(out, (std::vector<int>{0, 0, 0, 0, 0, 101, 102, 0}));
 }
 
-class FigOneTest : public figtest::StudyTest {
+class FigOneTest : public figtest::StudyFolderTest {
 protected:
     static figtest::TreeSet set(int series, int last_year, int spread, std::uint32_t seed) {
         figtest::TreeSet t;
@@ -120,8 +120,8 @@ protected:
         return t;
     }
     void write_sets(const figtest::TreeSet& all, const figtest::TreeSet& living) {
-        write_data("torn-all.raw", all);
-        write_data("torn-liv.raw", living);
+        write_data_set("torn-all.raw", all);
+        write_data_set("torn-liv.raw", living);
     }
     // One RCS run of a fresh load into `slot`, as the engine gives it.
     static void engine_run(const char* file, int sfo, int slot) {
@@ -184,8 +184,8 @@ TEST_F(FigOneTest, SlotsTraceAndColumnFileFollowTheEngineRuns) {
     }
     const int cfy1 = dd.cfy(1), cfy3 = dd.cfy(3), cly3 = dd.cly(3);
     const std::vector<int> living_by_year(dd.num.col(3), dd.num.col(3) + (cly3 - 1200));
-    const auto lines = file_lines("R1fig1.col");
-    const auto trace = file_lines("zzz.prn");
+    const auto lines = figtest::read_lines("R1fig1.col");
+    const auto trace = figtest::read_lines("zzz.prn");
 
     // The four runs again, step by step.
     engine_run("torn-all.raw", 1, 101);
@@ -289,7 +289,7 @@ TEST_F(FigOneTest, WithoutTreesForGTheRescalingUsesTheNeutralMean) {
     // Every tree of the full collection ends in 1950 or earlier.
     write_sets(set(30, 1950, 200, 3), set(20, 1995, 40, 5));
     figures::r1fig01();
-    const auto trace = file_lines("zzz.prn");
+    const auto trace = figtest::read_lines("zzz.prn");
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], trace_row(0, 1.0));
     const std::vector<double> living(dd.crn.col(3), dd.crn.col(3) + dd.cyr(3));
@@ -336,11 +336,11 @@ TEST_F(FigOneTest, DataSetsOutsideTheYearsThePanelsAssumeAreDrawnFromWhatExists)
 }
 
 TEST_F(FigOneTest, WithoutTheLivingTreesTheReaderSaysSoAndTheProgramStops) {
-    write_data("torn-all.raw", set(20, 1990, 290, 3));
+    write_data_set("torn-all.raw", set(20, 1990, 290, 3));
     hl::push_event(100, 100, 5);
     EXPECT_THROW(figures::r1fig01(), rcs::ProgramStop);
     EXPECT_NE(figtest::drawn_text("'../../raw/rcs/torn-liv.raw' - Does not exist - hit key to continue"), nullptr);
-    EXPECT_EQ(file_lines("zzz.prn").size(), 1u);
+    EXPECT_EQ(figtest::read_lines("zzz.prn").size(), 1u);
     EXPECT_FALSE(fs::exists("R1fig1.col"));
 }
 

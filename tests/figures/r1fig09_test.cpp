@@ -215,7 +215,7 @@ TEST(CommonAxisTest, FromTheEarliestFirstYearToTheLatestLastYearOfTheSets) {
     }
 }
 
-class AgesTest : public figtest::StudyTest {
+class AgesTest : public figtest::StudyFolderTest {
 protected:
     static constexpr const char* files[5] = {"finn150.raw", "finn200.raw", "finn250.raw", "finn300.raw", "finn350.raw"};
     void write_sets() {
@@ -228,7 +228,7 @@ protected:
             t.last_year = 1990;
             t.last_spread = 20;
             t.seed = static_cast<std::uint32_t>(11 * s);
-            write_data(files[s - 1], t);
+            write_data_set(files[s - 1], t);
         }
     }
     // Signal-free RCS of a fresh load of set s with the rings changed as `alter`
@@ -269,8 +269,8 @@ TEST_F(AgesTest, StepsTraceRatiosAndColumnFile) {
     for (int s = 1; s <= 5; ++s) EXPECT_EQ(dd.cnam(s).trim(), std::string("../../raw/rcs/") + files[s - 1]);
 
     figures::r1fig09d(1);
-    const auto lines = file_lines("R1fig9.col");
-    const auto trace = file_lines("zzz.prn");
+    const auto lines = figtest::read_lines("R1fig9.col");
+    const auto trace = figtest::read_lines("zzz.prn");
 
     // Set c's three runs again.
     engine_run(3, 101, [] { step(1.0); });
@@ -358,7 +358,7 @@ TEST_F(AgesTest, SlopesTrendsAreOneWhereTheRatiosLeaveOne) {
         EXPECT_DOUBLE_EQ(dd.crn(q, figures::trend_slot(p)), 1.0);
         EXPECT_DOUBLE_EQ(dd.crn(q3, figures::trend_slot(p + 2)), 1.0);
     }
-    const auto lines = file_lines("R1sm12.col");
+    const auto lines = figtest::read_lines("R1sm12.col");
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(5 + 1 + 26 + rows));
     EXPECT_EQ(lines[21], "Column  16 = Decrease/none e)");
     EXPECT_EQ(lines[22], "Column  17 = Expected increase/none a)");
@@ -399,16 +399,16 @@ TEST_F(AgesTest, AMissingSetStopsTheProgramAfterTheReadersMessage) {
     EXPECT_THROW(figures::r1fig09(1), rcs::ProgramStop);
     EXPECT_NE(figtest::drawn_text("'../../raw/rcs/finn250.raw' - Does not exist - hit key to continue"), nullptr);
     EXPECT_EQ(hl::pending_events(), 0u);
-    EXPECT_EQ(file_lines("zzz.prn").size(), 3u);  // the heading and sets a and b
+    EXPECT_EQ(figtest::read_lines("zzz.prn").size(), 3u);  // the heading and sets a and b
 }
 
-class AgesDrawTest : public figtest::StudyTest {
+class AgesDrawTest : public figtest::StudyFolderTest {
 protected:
     // The axis 1600 to 1999; run 3 of each set from its first year to 1999 (set b
     // only its last two years); increase ratio of set s at 1 + 0.02 s, decrease at
     // 0.9 - 0.02 s, trends at 0.8 and 1.2.
     void SetUp() override {
-        figtest::StudyTest::SetUp();
+        figtest::StudyFolderTest::SetUp();
         const int first[] = {1800, 1998, 1700, 1650, 1600};
         for (int s = 1; s <= 5; ++s) {
             const int inc = figures::increase_slot(s), dec = figures::decrease_slot(s);

@@ -94,7 +94,7 @@ TEST(IndexRatioTest, ZeroDivisorsAndUndefinedQuotientsGiveTheNeutralIndex) {
     for (const Case& c : cases) EXPECT_EQ(figures::index_ratio(c.a, c.b), c.want) << c.a << " / " << c.b;
 }
 
-class MultiSlopeTest : public figtest::StudyTest {
+class MultiSlopeTest : public figtest::StudyFolderTest {
 protected:
     void write_finn() {
         figtest::TreeSet t;
@@ -103,7 +103,7 @@ protected:
         t.max_rings = 160;
         t.last_spread = 120;
         t.seed = 7;
-        write_data("finnmrg.raw", t);
+        write_data_set("finnmrg.raw", t);
     }
     // One standardisation of a fresh load with the rings of 1920 on scaled by
     // (k + 3) / 10, written out by year, into `slot`.
@@ -152,7 +152,7 @@ TEST_F(MultiSlopeTest, SlotsRatiosAndTheColumnFile) {
         ASSERT_EQ(dd.crn(j, 32), 1.0) << j;
     }
 
-    const auto lines = file_lines("R1sm1.col");
+    const auto lines = figtest::read_lines("R1sm1.col");
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(31 + n));
     EXPECT_EQ(lines[0], "       Finnish trees");
     const std::vector<std::string> headers = {
@@ -225,7 +225,7 @@ TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFigures
     EXPECT_EQ(hl::pending_events(), 0u);  // the reader's message, once for the seven copies
     EXPECT_EQ(dd.nc, 0);
     for (int slot : {1, 7, 8, 14, 22, 28, 29, 35}) EXPECT_EQ(dd.cyr(slot), 0) << slot;
-    EXPECT_EQ(file_lines("R1sm1.col").size(), 31u);
+    EXPECT_EQ(figtest::read_lines("R1sm1.col").size(), 31u);
     figures::r1sm01d();
 }
 

@@ -14,7 +14,7 @@
 #include "figures/r2fig1.h"
 #include "support/file_status.h"
 #include "support/records.h"
-#include "tests/figures/study_folder_test.h"
+#include "tests/figures/study_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 using detdata::dd;

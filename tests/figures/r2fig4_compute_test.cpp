@@ -19,7 +19,7 @@
 #include "shell/settings.h"
 #include "support/file_status.h"
 #include "support/records.h"
-#include "tests/figures/study_folder_test.h"
+#include "tests/figures/study_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 
 namespace hl = plotkit::headless;

@@ -17,7 +17,7 @@
 #include "plotkit/plotkit.h"
 #include "shell/dispatcher.h"
 #include "shell/startup.h"
-#include "tests/figures/study_folder_test.h"
+#include "tests/figures/study_fixture.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;

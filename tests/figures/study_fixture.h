@@ -1,6 +1,6 @@
-// A test fixture for figure computations on generated study data sets: a temporary
-// folder with "raw/rcs/" two levels above the working folder, the working folder as
-// the current folder, a fresh store and the headless screen; all undone afterwards.
+// A figure test in the study folder layout: a temporary root with "raw/rcs/" for the
+// data sets and the working folder two levels below it (the current folder during
+// the test), a fresh store and a headless screen. Everything is removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/headless_screen.h"
@@ -18,19 +20,12 @@
 
 namespace figtest {
 
-// The lines of a text, without their line feeds.
-inline std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 class StudyFolderTest : public ::testing::Test {
 protected:
+    explicit StudyFolderTest(std::string prefix = "fig_study_") : prefix_(std::move(prefix)) {}
+
     void SetUp() override {
-        root_ = make_temp_folder("fig_study_");
+        root_ = make_temp_folder(prefix_);
         ASSERT_FALSE(root_.empty());
         folders_ = std::make_unique<StudyFolders>(root_);
         old_ = std::filesystem::current_path();
@@ -44,8 +39,13 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
+
     std::filesystem::path data(const std::string& file) const { return folders_->data / file; }
 
+    // Writes a generated data set under the data folder by its file name.
+    long write_data_set(const std::string& file, const TreeSet& t) { return write_tree_set(folders_->data / file, t); }
+
+    std::string prefix_;
     std::filesystem::path root_, old_;
     std::unique_ptr<StudyFolders> folders_;
 };
