@@ -4,7 +4,7 @@
 // hand:
 //   bench_first_study_bench [series ...]
 // One line per entry and case: series per data set, rings per data set, seconds,
-// and the standardisations the entry runs.
+// rings standardised per second, and the standardisations the entry runs.
 #include <unistd.h>
 
 #include <chrono>
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                 e.run();
                 plotkit::erase();
                 const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                std::printf("%s %5d series %8ld rings %8.3f s (%2d standardisations)\n", e.name, n, rings, s, e.runs);
+                std::printf("%s %5d series %8ld rings %8.3f s %12.0f rings/s (%2d standardisations)\n", e.name, n,
+                            rings, s, e.runs * static_cast<double>(rings) / s, e.runs);
             } catch (const rcs::ProgramStop&) {
                 std::printf("%s %5d series: the program stopped\n", e.name, n);
                 status = 1;
