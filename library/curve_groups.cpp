@@ -109,7 +109,7 @@ void write_srcs() {
     for (int k = 1; k <= g; ++k) head += "  RCS " + rcs::format_record("(I2)", k);
     head += " One RCS";
     dd.mess = head;
-    rcs::write_record(out, "(A122)", head);
+    rcs::write_record(out, "(A122)", dd.mess);
 
     Curves c = curves_of_kind();
     const std::vector<int> cols = list_columns(g);
