@@ -254,6 +254,28 @@ TEST_F(IndexFilesTest, ReadingStopsAtTheLastSlot) {
     EXPECT_EQ(dd.icf, 6);
 }
 
+TEST_F(IndexFilesTest, BlockLongerThanASlotKeepsItsFirst10000Years) {
+    // 1000 to 11009: 10010 years, the last line full.
+    std::vector<std::string> lines;
+    for (int y = 1000; y <= 9990; y += 10) lines.push_back(dline("ab    ", y, vals({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), "STD"));
+    std::string text = block("long", lines, 0);
+    for (int y = 10000; y <= 11000; y += 10) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%5d", y);
+        text += "ab   " + std::string(buf) + dline("", 0, vals({2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), "STD").substr(4) + "\n";
+    }
+    const std::string f = write("long.crn", text);
+    dd.icf = 0;
+    const Outcome o = run([&] { library::read_index(f); });
+    EXPECT_FALSE(o.stopped);
+    EXPECT_EQ(o.messages, std::vector<std::string>{std::string("Too many years long  10000") + hit});
+    EXPECT_EQ(dd.icf, 1);
+    EXPECT_EQ(dd.cfy(1), 1000);
+    EXPECT_EQ(dd.cyr(1), 10000);
+    EXPECT_EQ(dd.cly(1), 10999);
+    EXPECT_NEAR(dd.crn(10000, 1), 0.002, 1e-12);
+}
+
 TEST_F(IndexFilesTest, ChronologySaveFileReadsBackAsAnIndexFile) {
     put_slot(7, ramp("", 1750, 31));
     put_slot(9, ramp("", 1601, 12));
