@@ -52,8 +52,6 @@ void store_pair(int t, long r, const std::array<int, 20>& pairs, std::size_t p) 
     dd.num(r, t) = pairs[2 * p + 1];
 }
 
-[[noreturn]] void fail_stop() { rcs::stop_program(); }
-
 std::string i_field(const char* fmt, long v) { return rcs::format_record(fmt, v); }
 
 }  // namespace
@@ -65,7 +63,7 @@ bool read_ind(std::istream& in) {
     int y = 0;
     std::array<int, 20> first{};
     dd.ios = rcs::read_record(dd.mess.view(), "(5X,A1,I4,10(I4,I3))", sign, y, std::span<int>(first));
-    if (stand::io_err("Read1", "MESS")) fail_stop();
+    if (stand::io_err("Read1", "MESS")) rcs::stop_program();
     if (sign.at(1) == '-') y = -y;
 
     std::size_t k = 0;
@@ -78,7 +76,7 @@ bool read_ind(std::istream& in) {
 
     std::string raw;
     dd.ios = rcs::read_line(in, raw);
-    if (stand::io_err("Read2", sname)) fail_stop();
+    if (stand::io_err("Read2", sname)) rcs::stop_program();
     for (std::size_t p = k; p < 10; ++p) store_pair(t, static_cast<long>(p - k + 1), first, p);
     long r = 11 - static_cast<long>(k);  // row of the next line's first pair
     long e = decade + 10;                // decade year of that line
@@ -88,14 +86,14 @@ bool read_ind(std::istream& in) {
     for (;;) {
         keep_line(raw);
         dd.ios = rcs::read_record(dd.mess.view(), "(10X,10(I4,I3))", std::span<int>(last));
-        if (stand::io_err("Read3", sname)) fail_stop();
+        if (stand::io_err("Read3", sname)) rcs::stop_program();
         const int st = rcs::read_line(in, raw);
         if (st == rcs::ios_eof) {
             at_end = true;
             break;
         }
         dd.ios = st;
-        if (stand::io_err("Read4", sname)) fail_stop();
+        if (stand::io_err("Read4", sname)) rcs::stop_program();
         keep_line(raw);
         if (!carries_year(dd.mess, e + 10)) break;
         for (std::size_t p = 0; p < 10; ++p) store_pair(t, r + static_cast<long>(p), last, p);
@@ -125,7 +123,7 @@ void read_index(std::string_view name) {
     stand::read_open(in, name);
     std::string raw;
     dd.ios = rcs::read_line(in, raw);
-    if (stand::io_err("Read3", name)) fail_stop();
+    if (stand::io_err("Read3", name)) rcs::stop_program();
     keep_line(raw);
 
     dd.icf = std::clamp(dd.icf, 0, max_slots) + 1;
@@ -142,7 +140,7 @@ void read_index(std::string_view name) {
                 break;
             }
             dd.ios = st;
-            if (stand::io_err("Read3", name)) fail_stop();
+            if (stand::io_err("Read3", name)) rcs::stop_program();
             keep_line(raw);
             if (decade_line(dd.mess)) break;
         }
@@ -231,7 +229,7 @@ void read_indsav(std::string_view name) {
         Entry e;
         dd.ios = rcs::read_line(in, raw);
         if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(raw, "(I4,2I6,2X,A20)", number, e.first, e.last, e.name);
-        if (stand::io_err("Read1", name)) fail_stop();
+        if (stand::io_err("Read1", name)) rcs::stop_program();
         if (number != i) {
             n = number;
             break;
@@ -245,7 +243,7 @@ void read_indsav(std::string_view name) {
     if (!sound) {
         dd.ios = rcs::ios_bad_record;
         stand::io_err("Read1", name);
-        fail_stop();
+        rcs::stop_program();
     }
     for (const Entry& e : entries) {
         if (static_cast<long>(e.last) - e.first + 1 > max_rows) {
@@ -279,7 +277,7 @@ void read_indsav(std::string_view name) {
             int year = 0;
             dd.ios = rcs::read_line(in, raw);
             if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(raw, fmt, year, std::span<double>(row));
-            if (stand::io_err("Read2", name)) fail_stop();
+            if (stand::io_err("Read2", name)) rcs::stop_program();
             for (int k = 1; k <= m; ++k)
                 if (y >= dd.cfy(k) && y <= dd.cly(k)) dd.crn(y - dd.cfy(k) + 1, k) = row[static_cast<std::size_t>(k - 1)];
         }
