@@ -193,7 +193,7 @@ Files yamal() {
     add(s, 34, [] { return ending(1990, 1996, 60, 420, -250); });
     Trees t = plant("YML", s, 25);
     const Signal sig(-250, 1996, 0.6, 210.0);
-    grow(t, Growth{.a = 1.6, .b = 0.35, .tau = 50.0}, sig);
+    grow(t, Growth{.a = 1.1, .b = 0.3, .tau = 50.0}, sig);
     return {{"yml-all.raw", tucson(t)}, {"yml-all.pth", pith(t)}};
 }
 
@@ -209,7 +209,7 @@ Files yamalad() {
                               {850, 1120}, {900, 1150}, {710, 900}, {950, 1200}, {1000, 1250}, {1050, 1300}};
     Trees t = plant("YMD", s, 25);
     const Signal sig(300, 1300, 0.6, 210.0);
-    grow(t, Growth{.a = 1.6, .b = 0.35, .tau = 50.0}, sig);
+    grow(t, Growth{.a = 1.1, .b = 0.3, .tau = 50.0}, sig);
     return {{"yamalad.raw", tucson(t)}};
 }
 
@@ -225,7 +225,7 @@ Files torn() {
     add(s, 6, [] { return ending(1995, 2004, 620, 740, 1250); });
     Trees t = plant("TRN", s, 20);
     const Signal sig(500, 2004, 0.6, 240.0);
-    grow(t, Growth{.a = 1.3, .b = 0.3, .tau = 60.0}, sig);
+    grow(t, Growth{.a = 1.1, .b = 0.28, .tau = 60.0}, sig);
     const Trees living(t.end() - 40, t.end());
     return {{"torn-all.raw", tucson(t)}, {"torn-liv.raw", tucson(living)}};
 }
@@ -250,7 +250,7 @@ Files finn() {
     add(s, 19, [&] { return tree_from(1887, 1945); });
     Trees t = plant("FIN", s, 15);
     const Signal sig(1550, 2000, 0.6, 150.0);
-    grow(t, Growth{.a = 1.4, .b = 0.3, .tau = 60.0}, sig);
+    grow(t, Growth{.a = 0.9, .b = 0.25, .tau = 60.0}, sig);
     const auto starts = [&t](int lo, int hi) {
         return tucson(pick(t, [lo, hi](const Tree& x) { return x.first >= lo && x.first <= hi; }));
     };

@@ -274,6 +274,56 @@ TEST_F(StandinSets, EachSetLoadsWithoutMessageWithItsSpanCountValuesAndPith) {
     }
 }
 
+// Mean width by ring age (counted from the first ring) over ages first..last, and
+// by calendar year over the years with more than four series, must lie inside the
+// fixed y range of the panels that draw them.
+struct AxisCase {
+    const char* file;
+    int first_age, last_age;
+    double lo, hi;        // a panel's y range for the curve by ring age
+    double year_lo, year_hi;  // a panel's y range for the mean by year (lo > hi: no such panel)
+};
+
+const AxisCase axis_cases[] = {
+    {"yml-all.raw", 1, 400, 0.0, 1.4, 1.0, 0.0},         // long step, ring-age view
+    {"torn-all.raw", 2, 400, 0.2, 1.3, 1.0, 0.0},        // all trees against living
+    {"torn-liv.raw", 2, 400, 0.2, 1.3, 1.0, 0.0},
+    {"finnmrg.raw", 1, 400, 0.0, 1.49, 0.1, 1.2},        // short step and slopes
+    {"S88G1112A.mxd", 1, 450, 0.5, 0.7, 1.0, 0.0},       // pith offset, density
+    {"S88G0812.raw", 1, 450, 0.2, 1.5, 1.0, 0.0},        // pith offset, ring widths
+    {"chin005c.rwl", 1, 1045, 0.0, 0.7, 1.0, 0.0},       // pith offset, Chinese set
+};
+
+TEST_F(StandinSets, MeanWidthsStayInsideTheFixedAxesOfTheirPanels) {
+    for (const AxisCase& c : axis_cases) {
+        SCOPED_TRACE(c.file);
+        const Loaded l = load(c.file);
+        std::map<int, std::pair<double, int>> by_age, by_year;
+        for (const auto& s : l.series)
+            for (std::size_t i = 0; i < s.x.size(); ++i) {
+                auto& a = by_age[static_cast<int>(i) + 1];
+                a.first += s.x[i];
+                ++a.second;
+                auto& y = by_year[s.fy + static_cast<int>(i)];
+                y.first += s.x[i];
+                ++y.second;
+            }
+        for (int a = c.first_age; a <= c.last_age; ++a) {
+            ASSERT_GT(by_age[a].second, 0) << "no ring of age " << a;
+            const double m = by_age[a].first / by_age[a].second;
+            EXPECT_GT(m, c.lo) << "age " << a;
+            EXPECT_LT(m, c.hi) << "age " << a;
+        }
+        if (c.year_lo > c.year_hi) continue;
+        for (const auto& [year, sum] : by_year) {
+            if (sum.second <= 4) continue;
+            const double m = sum.first / sum.second;
+            EXPECT_GT(m, c.year_lo) << year;
+            EXPECT_LT(m, c.year_hi) << year;
+        }
+    }
+}
+
 TEST_F(StandinSets, YamalReachesBackBeforeYearOneWithMoreThanFourSeriesThere) {
     const Loaded l = load("yml-all.raw");
     EXPECT_LT(l.first(), 1);
