@@ -146,7 +146,7 @@ TEST_F(AllFiguresTest, EveryRegisteredEntryDrawsWritesItsFilesAndSavesItsPage) {
         const auto clicked = Clock::now();
         click_entry(c->entry);
         testx::Shot shot;
-        const bool drawn = wait_continue(300000, shot);
+        const bool drawn = wait_continue(120000, shot);
         const double seconds = std::chrono::duration<double>(Clock::now() - clicked).count();
         std::printf("entry %2d: click to Continue %.2f s\n", c->entry, seconds);
         std::fflush(stdout);
