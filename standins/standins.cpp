@@ -61,20 +61,22 @@ struct Growth {
     double lo = 0.05, hi = 5.0;           // values kept within lo..hi
 };
 
-// The common signal of a set over years first..last, within 1 -/+ amp: a bounded
-// first-order autoregression of uniform steps (year-to-year changes the trees share)
-// mixed with a slow wave of random phase (the centuries-long swings).
+// The common signal of a set over years first..last, within 1 -/+ amp: mostly a
+// bounded first-order autoregression of uniform steps (the year-to-year changes the
+// trees share), with a slower one for swings over decades to centuries and a faint
+// wave of random phase.
 struct Signal {
     int first = 0;
     std::vector<double> s;
     Signal(int first_year, int last_year, double amp, double period) : first(first_year) {
-        const double phi = 0.6;
         const double phase = 2.0 * std::numbers::pi * uniform();
-        double ar = 0.0;
+        double fast = 0.0, slow = 0.0;
         for (int y = first_year; y <= last_year; ++y) {
-            ar = phi * ar + (1.0 - phi) * (2.0 * uniform() - 1.0);  // stays within -1..1
+            fast = 0.6 * fast + 0.4 * (2.0 * uniform() - 1.0);   // stays within -1..1
+            slow = 0.95 * slow + 0.05 * (2.0 * uniform() - 1.0);  // likewise, but smoother
+            const double swing = std::clamp(4.0 * slow, -1.0, 1.0);
             const double wave = std::sin(2.0 * std::numbers::pi * (y - first_year) / period + phase);
-            s.push_back(1.0 + amp * (0.7 * ar + 0.3 * wave));
+            s.push_back(1.0 + amp * (0.75 * fast + 0.15 * swing + 0.1 * wave));
         }
     }
     double at(int year) const { return s[static_cast<std::size_t>(year - first)]; }

@@ -104,13 +104,14 @@ bool continue_shown(const testx::Shot& s, const PageMap& m) {
 
 class AllFiguresTest : public ProgramWindowTest {
 protected:
-    // Waits until the page leaves the menu and shows "Continue" (a figure drawn, or
-    // a save written), while the program runs; false on a timeout or its end.
+    // Waits until the page shows "Continue" (a figure drawn, or a save written; the
+    // menu never shows it), while the program runs; false on a timeout or its end.
+    // (A figure may draw in the menu grid's green, so the grid's absence is no sign.)
     bool wait_continue(int timeout_ms, testx::Shot& shot) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         while (Clock::now() < deadline && prog_->running()) {
             shot = testx::screenshot(win_);
-            if (shot.ok() && continue_shown(shot, m_) && !menu_shown(shot, m_)) return true;
+            if (shot.ok() && continue_shown(shot, m_)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
