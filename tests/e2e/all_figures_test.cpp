@@ -21,11 +21,11 @@
 #include "figures/install.h"
 #include "shell/dispatcher.h"
 #include "standins/standins.h"
-#include "tests/e2e/program_window.h"
+#include "tests/common/program_e2e.h"
 
 namespace {
 
-using namespace e2e;
+using namespace teste2e;
 
 struct ColumnFile {
     const char* name;
@@ -102,7 +102,7 @@ bool continue_shown(const testx::Shot& s, const PageMap& m) {
     return count_pixels(s, m, 2720, 38, 2880, 70, yellow) > 100;
 }
 
-class AllFiguresTest : public ProgramWindowTest {
+class AllFiguresTest : public FigureE2ETest {
 protected:
     // Waits until the page shows "Continue" (a figure drawn, or a save written; the
     // menu never shows it), while the program runs; false on a timeout or its end.
@@ -117,7 +117,7 @@ protected:
         return false;
     }
     void back_to_menu() {
-        click_page(2800, 52);
+        click_continue();
         const testx::Shot s = wait_screen([](const testx::Shot& sh, const PageMap& m) {
             return menu_shown(sh, m) && !continue_shown(sh, m);
         }, 30000);
@@ -195,11 +195,9 @@ TEST_F(AllFiguresTest, EveryRegisteredEntryDrawsWritesItsFilesAndSavesItsPage) {
         const bool a3 = c->page == Page::A3Portrait;
         const std::string ps = figtest::read_whole(eps);
         EXPECT_NE(ps.find(a3 ? "%%BoundingBox: 0 0 842 1191" : "%%BoundingBox: 0 0 842 595"), std::string::npos);
-        const fs::path ppm = root_ / "page.ppm";
-        const testx::RunResult gs = testx::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
-                                                "-sDEVICE=ppmraw", "-r72", "-o", ppm.string(), eps.string()});
-        EXPECT_EQ(gs.status, 0);
-        const testx::Shot page = read_ppm(ppm);
+        const RenderedPage r = render_eps(eps, root_ / "page.ppm");
+        EXPECT_EQ(r.status, 0);
+        const testx::Shot& page = r.page;
         EXPECT_EQ(page.width, 842);
         EXPECT_EQ(page.height, a3 ? 1191 : 595);
         PageMap on_page;

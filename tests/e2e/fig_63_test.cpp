@@ -10,17 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "tests/e2e/program_window.h"
+#include "tests/common/program_e2e.h"
 
 namespace {
 
-using namespace e2e;
+using namespace teste2e;
 
-class Entry63Test : public ProgramWindowTest {};
+using Entry63Test = FigureE2ETest;
 
 TEST_F(Entry63Test, ClickDrawsThePanelAndSaveWritesAnA3PortraitEps) {
     figtest::TreeSet t;

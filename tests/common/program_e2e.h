@@ -1,7 +1,7 @@
-// Shared by the end-to-end tests of the figures: the real program run in a
-// temporary working folder under a private X server, page positions mapped to
-// window pixels, pixel counts by colour, and Ghostscript's PPM pages read back.
-// Header-only.
+// End-to-end helpers for figure entries: the real program started in a working
+// folder under a private X server, clicks at page positions of its A4 landscape
+// screen page, menu entries, screenshots and pixel counts, and EPS pages rendered by
+// Ghostscript read back as images. Header-only, on top of tests/common/xvfb.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,12 +22,13 @@
 #include "tests/common/xvfb.h"
 #include "tests/figures/tucson_fixture.h"
 
-namespace e2e {
+namespace teste2e {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The program running in a working folder; killed if still running at the end.
+// The program running in a working folder (its standard output and error go to
+// "stdout.txt" and "stderr.txt" there); killed if still running at the end.
 class Program {
 public:
     explicit Program(const fs::path& work) {
@@ -41,6 +42,8 @@ public:
             _exit(127);
         }
     }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
     ~Program() {
         if (pid_ > 0 && !done_) {
             kill(pid_, SIGKILL);
@@ -72,15 +75,14 @@ private:
     bool done_ = false;
 };
 
-// Page units of the A4 landscape screen page to window pixels (uniform scale,
-// centred), as the kit shows the page.
+// Page units to image pixels (uniform scale, centred), as the kit shows the page.
 struct PageMap {
     double scale = 1.0, ox = 0.0, oy = 0.0;
     PageMap() = default;
-    explicit PageMap(const testx::Geometry& g) {
-        scale = std::min(g.width / 2970.0, g.height / 2100.0);
-        ox = (g.width - 2970.0 * scale) / 2.0;
-        oy = (g.height - 2100.0 * scale) / 2.0;
+    PageMap(int width, int height, double page_w = 2970.0, double page_h = 2100.0) {
+        scale = std::min(width / page_w, height / page_h);
+        ox = (width - page_w * scale) / 2.0;
+        oy = (height - page_h * scale) / 2.0;
     }
     int px(double x) const { return static_cast<int>(ox + x * scale + 0.5); }
     int py(double y) const { return static_cast<int>(oy + y * scale + 0.5); }
@@ -97,7 +99,7 @@ int count_pixels(const testx::Shot& s, const PageMap& m, int x1, int y1, int x2,
 }
 
 // A binary PPM as Ghostscript writes it: "P6", comment lines, width, height, 255,
-// then the pixels.
+// then the pixels. An empty shot when it cannot be read.
 inline testx::Shot read_ppm(const fs::path& p) {
     testx::Shot s;
     std::ifstream in(p, std::ios::binary);
@@ -120,18 +122,33 @@ inline testx::Shot read_ppm(const fs::path& p) {
     return s;
 }
 
-// The colours of the four curves on the light screen: 12 light red, 11 light cyan,
-// 9 light blue; 15 is drawn black.
+// Renders an EPS file at 72 dpi (one pixel a point) with Ghostscript; the status of
+// gs and the page read back.
+struct RenderedPage {
+    int status = -1;
+    testx::Shot page;
+};
+inline RenderedPage render_eps(const fs::path& eps, const fs::path& ppm) {
+    RenderedPage r;
+    r.status = testx::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw", "-r72", "-o",
+                           ppm.string(), eps.string()})
+                   .status;
+    r.page = read_ppm(ppm);
+    return r;
+}
+
+// The colours on the light screen and the light EPS page: 12 light red, 11 light
+// cyan, 9 light blue, 2 green; 15 is drawn black.
 inline bool light_red(testx::Rgb c) { return c.r > 200 && c.g < 170 && c.b < 170; }
 inline bool light_cyan(testx::Rgb c) { return c.r < 170 && c.g > 200 && c.b > 200; }
 inline bool light_blue(testx::Rgb c) { return c.r < 170 && c.g < 170 && c.b > 200; }
 inline bool dark(testx::Rgb c) { return c.r >= 0 && c.r < 60 && c.g < 60 && c.b < 60; }
 inline bool green(testx::Rgb c) { return c.r < 60 && c.g > 130 && c.g < 210 && c.b < 60; }
+inline bool grey(testx::Rgb c) { return c.r > 150 && c.r < 190 && c.g > 150 && c.g < 190 && c.b > 150 && c.b < 190; }
 
-// The program in a working folder two levels below a temporary root, with the
-// study data folder root/raw/rcs, under a private X server: the set-up every
-// end-to-end test of the figures shares.
-class ProgramWindowTest : public ::testing::Test {
+// A fixture with a study folder layout (settings and help file copied into the
+// working folder), the program under Xvfb and clicks on its page.
+class FigureE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = figtest::make_temp_folder("fig_e2e_");
@@ -158,11 +175,11 @@ protected:
         win_ = *w;
         auto geo = testx::window_geometry(win_);
         ASSERT_TRUE(geo.has_value());
-        m_ = PageMap(*geo);
+        m_ = PageMap(geo->width, geo->height);
         testx::Shot s = wait_screen(menu_shown, 20000);
         ASSERT_TRUE(menu_shown(s, m_));
     }
-    // Clicks the centre of a page position in the window.
+    // Clicks a page position in the window.
     void click_page(int x, int y) { ASSERT_TRUE(testx::click_window(win_, m_.px(x), m_.py(y), 1)); }
     // The menu cell of an entry: rows 50 units high from y = 200, three columns of
     // 733 units from x = 200.
@@ -170,6 +187,7 @@ protected:
         const int col = (entry - 1) / 30, row = (entry - 1) % 30;
         click_page(200 + 733 * col + 366, 200 + 50 * row + 25);
     }
+    void click_continue() { click_page(2800, 52); }
     template <class Pred>
     testx::Shot wait_screen(Pred pred, int timeout_ms) {
         return testx::wait_for_screen(win_, [&](const testx::Shot& sh) { return pred(sh, m_); }, timeout_ms);
@@ -177,6 +195,12 @@ protected:
     // The menu's entry grid is drawn in green.
     static bool menu_shown(const testx::Shot& s, const PageMap& m) {
         return count_pixels(s, m, 200, 200, 2400, 1700, green) > 200;
+    }
+    // Waits for a file to appear (written by the program).
+    static bool wait_file(const fs::path& p, int timeout_ms) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!fs::exists(p) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fs::exists(p);
     }
 
     fs::path root_;
@@ -187,4 +211,4 @@ protected:
     PageMap m_;
 };
 
-}  // namespace e2e
+}  // namespace teste2e
