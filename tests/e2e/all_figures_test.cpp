@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,18 +83,6 @@ const std::vector<FigureCase>& figure_cases() {
     return cases;
 }
 
-// The lines of a text, without their line ends.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        v.push_back(line);
-    }
-    return v;
-}
-
 // The "Continue" button (2700, 30)-(2900, 75), filled in the highlight colour 14.
 bool yellow(testx::Rgb c) { return c.r > 220 && c.g > 220 && c.b < 130; }
 bool continue_shown(const testx::Shot& s, const PageMap& m) {
@@ -162,7 +149,7 @@ TEST_F(AllFiguresTest, EveryRegisteredEntryDrawsWritesItsFilesAndSavesItsPage) {
             const fs::path p = folders_->work / f.name;
             ASSERT_TRUE(fs::exists(p)) << f.name;
             const std::string text = figtest::read_whole(p);
-            const std::vector<std::string> lines = lines_of(text);
+            const std::vector<std::string> lines = figtest::lines_of(text);
             const auto header = std::find(lines.begin(), lines.end(), f.first_header);
             ASSERT_NE(header, lines.end()) << f.name << " lacks \"" << f.first_header << "\"";
             const auto row = std::find_if(header, lines.end(), [](const std::string& l) {
