@@ -1,6 +1,7 @@
 // The regional-curve and chronology displays on a hand-filled store: which records
 // draw which curves, the value ranges, axis names, windows, and the EPS copies.
 #include "library/curve_displays.h"
+#include "library/detrend_displays.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,41 @@ TEST_F(EpsCopyTest, DetrendingDisplayGoesToDetrendEpsWithItsTitle) {
     EXPECT_TRUE(has_text(*eps, "Yamal all trees"));
     EXPECT_EQ(hl::settings().device, "screen");  // back on the screen
     EXPECT_TRUE(hl::settings().open);
+}
+
+TEST_F(EpsCopyTest, OneSeriesDisplayGoesToTreesEpsWithItsTitle) {
+    dd.nc = 1;
+    dd.cc = 1;
+    dd.tre(1) = 1;
+    dd.ad(1) = 1;
+    dd.yr(1) = 4;
+    dd.fy(1) = 1902;
+    dd.ly(1) = 1905;
+    dd.pth(1) = 1901;
+    for (int i = 1; i <= 4; ++i) {
+        dd.tx(i) = 1.0 + 0.1 * i;
+        dd.cx(i) = dd.dx(i) = 1.0;
+        dd.xok(i) = 1;
+    }
+    library::plot_ps(2);
+    ASSERT_EQ(hl::eps_files().size(), 1u);
+    EXPECT_EQ(hl::eps_files()[0], "Trees.eps");
+    EXPECT_TRUE(std::filesystem::exists("Trees.eps"));
+    const hl::PageRecord& eps = hl::pages().back().device == "eps" ? hl::pages().back() : hl::pages().front();
+    ASSERT_EQ(eps.device, "eps");
+    bool title = false;
+    std::set<int> records;
+    for (const auto& p : eps.primitives) {
+        if (p.kind == Kind::Text && p.text == "Yamal all trees") title = p.points[0].y == 280 && p.points[0].x == 300;
+        if (p.kind == Kind::Polyline && p.width > 4) records.insert(p.width);
+    }
+    EXPECT_TRUE(title);
+    EXPECT_EQ(records, (std::set<int>{11, 12, 13, 14}));
+    EXPECT_EQ(dd.psok, 0);
+    // The screen shows no title afterwards.
+    plotkit::erase();
+    library::plot_core();
+    EXPECT_EQ(text("Yamal all trees"), nullptr);
 }
 
 TEST_F(EpsCopyTest, OtherNumbersWriteNothing) {
