@@ -242,6 +242,19 @@ TEST_F(OneSeriesTest, AStoreThatDoesNotHoldTheSeriesDrawsWithinItsTables) {
     }
 }
 
+TEST_F(OneSeriesTest, ASeriesWithoutPresentRingsGetsAUnitAxis) {
+    for (int i = 1; i <= 6; ++i) dd.xok(i) = 0;
+    for (int r = 1; r <= 10; ++r) dd.cok(r, 12) = 0;
+    library::plot_core();
+    EXPECT_TRUE(records_drawn().count(11) == 0 && records_drawn().count(14) == 0);
+    // Labels 0.2 .. 1 of a 0..1 axis on the upper panel.
+    const Primitive* one = nullptr;
+    for (const auto& p : hl::display_list())
+        if (p.kind == Kind::Text && p.text == "1.0" && p.points[0].y < 950) one = &p;
+    ASSERT_NE(one, nullptr);
+    EXPECT_NEAR(one->points[0].y, 350, 1e-6);
+}
+
 TEST_F(OneSeriesTest, ASeriesLongerThanTheDisplayShowsItsFirstRows) {
     const int n = 12000;
     dd.yr(1) = n;
