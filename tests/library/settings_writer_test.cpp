@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader_test_support.h"
+#include "library/working_folder.h"
 #include "shell/settings.h"
 #include "support/fixed_text.h"
 #include "support/records.h"
@@ -21,19 +21,7 @@ using readers_test::dd;
 using readers_test::Outcome;
 namespace fs = std::filesystem;
 
-class SettingsWriterTest : public readers_test::ReaderTest {
-protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        ReaderTest::TearDown();
-    }
-    fs::path old_;
-};
+class SettingsWriterTest : public library_test::WorkingFolderTest {};
 
 std::vector<std::string> lines_of(const std::string& file) {
     std::ifstream in(file);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader_test_support.h"
+#include "library/working_folder.h"
 #include "support/kiss.h"
 
 namespace {
@@ -18,19 +18,7 @@ using readers_test::dd;
 using readers_test::Outcome;
 namespace fs = std::filesystem;
 
-class SyntheticTest : public readers_test::ReaderTest {
-protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        ReaderTest::TearDown();
-    }
-    fs::path old_;
-};
+class SyntheticTest : public library_test::WorkingFolderTest {};
 
 // The set built step by step from its description.
 struct Expected {
