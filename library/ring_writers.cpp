@@ -54,6 +54,7 @@ struct SeriesRings {
 
 SeriesRings rings_of(int i) {
     const detdata::RingSpan s = detdata::ring_span(i);
+    if (s.p2 < s.p1) return {1, 0, dd.fy(i)};
     return {s.p1, s.p2, static_cast<long>(dd.fy(i)) + (s.p1 - dd.ad(i))};
 }
 
@@ -244,7 +245,7 @@ bool compact_blocks(std::string_view file, const RingArray& values, std::vector<
         std::vector<int> ints(v.begin(), v.end());
         std::string b = rcs::format_record("(I8,\"=N\",I8,\"=I \",A12,35X,A3,A8)", static_cast<int>(v.size()),
                                            rings_of(i).first_year, dd.nam(i), exponent, "(19F4.0)");
-        if (!ints.empty()) b += "\n" + rcs::format_record("(19I4)", std::span<const int>(ints));
+        b += "\n" + rcs::format_record("(19I4)", std::span<const int>(ints));
         blocks.push_back(std::move(b));
     }
     return true;

@@ -88,6 +88,7 @@ std::vector<DataSet> data_sets() {
          {{"H1", 1900, with(Series{"H1", 1900, widths(6, 11), {}}, {{4, 9.81}}).v, {}},
           {"H2", 1950, widths(14, 12), {}}}},
         {"a first series of one ring inside its decade", {{"ONE", 1625, widths(1, 13), {}}, {"TWO", 1625, widths(2, 14), {}}}},
+        {"a series without rings", {{"R1", 1811, widths(4, 15), {}}, {"NONE", 1815, {}, {}}, {"R3", 1811, widths(4, 16), {}}}},
     };
 }
 
