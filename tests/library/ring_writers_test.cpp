@@ -307,6 +307,30 @@ TEST_F(RingWritersTest, OpenFailureIsShownAndNothingIsWritten) {
     for (const std::string& m : o.messages) EXPECT_EQ(m.rfind("Open" + file + " fail err =", 0), 0u) << m;
 }
 
+TEST_F(RingWritersTest, WriteFailureReturnsOrStopsAsTheFormatSays) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    load_store({{"A", 1900, {1.0, 2.0}, {}}});
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* operation;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"Tucson", [] { library::write_raw("/dev/full", dd.x); }, "Write", false},
+        {"pith", [] { library::write_pith("/dev/full"); }, "Write", false},
+        {"keyword", [] { library::write_heidel("/dev/full", dd.x); }, "Write ", true},
+        {"compact", [] { library::write_compact("/dev/full", dd.x); }, "write", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = run(c.write);
+        EXPECT_EQ(o.stopped, c.stops);
+        ASSERT_EQ(o.messages.size(), 1u);
+        EXPECT_EQ(o.messages[0], std::string(c.operation) + "/dev/full fail err =    28");
+    }
+}
+
 TEST_F(RingWritersTest, SaveDataWritesTheHighlightedArraysAndThePithFile) {
     load_store({{"S1", 1800, {1.0, 2.0}, {}}, {"S2", 1801, {3.0}, {}}});
     for (int p = 1; p <= 3; ++p) dd.ax(p) = 0.5 * p;

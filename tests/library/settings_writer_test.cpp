@@ -143,6 +143,16 @@ TEST_F(SettingsWriterTest, OpenFailureEndsTheProgram) {
     EXPECT_EQ(o.messages[0].rfind("OpenRCSdefault.fil fail err =", 0), 0u);
 }
 
+TEST_F(SettingsWriterTest, WriteFailureEndsTheProgram) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", "RCSdefault.fil");
+    shell::det_default();
+    Outcome o = run([] { library::write_default(); });
+    EXPECT_TRUE(o.stopped);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0], "Write  linesRCSdefault.fil fail err =    28");
+}
+
 // ---- Ring dropping and the list-driven start-up ---------------------------------------
 
 struct Tree {
