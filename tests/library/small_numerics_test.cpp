@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -153,10 +154,11 @@ TEST_F(HalfSplits, SevenSeriesFlagThreeInEachColumn) {
     for (int q = 1; q <= 7; ++q) EXPECT_EQ(dd.tre(q), order[q - 1]) << q;
 }
 
-class Ellipse : public testkit::HeadlessScreenTest {};
+class AreaPlots : public testkit::HeadlessScreenTest {};
 
-TEST_F(Ellipse, OutlineLeavesThePatternAt16AndFillKeepsTheCurrentOne) {
+TEST_F(AreaPlots, EllipseOutlineLeavesThePatternAt16AndFillKeepsTheCurrentOne) {
     plotkit::graf(0, 10, 0, 1, 0, 10, 0, 1);
+    plotkit::headless::clear_display_list();
     plotkit::shdpat(5);
     library::pgcirc(5, 5, 2, 1, 0);
     EXPECT_EQ(plotkit::headless::settings().pattern, 16);
@@ -164,6 +166,36 @@ TEST_F(Ellipse, OutlineLeavesThePatternAt16AndFillKeepsTheCurrentOne) {
     library::pgcirc(5, 5, 2, 1, 1);
     EXPECT_EQ(plotkit::headless::settings().pattern, 5);
     plotkit::endgrf();
+    const auto& dl = plotkit::headless::display_list();
+    ASSERT_EQ(dl.size(), 2u);
+    EXPECT_EQ(dl[0].kind, plotkit::Kind::Outline);
+    EXPECT_EQ(dl[1].kind, plotkit::Kind::Filled);
+    EXPECT_EQ(dl[0].points.size(), 72u);
+    // Steps of 1/11.46 radian: the first point is the rightmost, point 36 (3.1414
+    // radians) the leftmost, point 18 the highest.
+    double x0 = 1e9, x1 = -1e9, y_top = 1e9;
+    for (const auto& q : dl[0].points) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y_top = std::min(y_top, q.y);
+    }
+    EXPECT_NEAR(dl[0].points[0].x, x1, 1e-6);
+    EXPECT_NEAR(dl[0].points[36].x, x0, 1e-6);
+    EXPECT_NEAR(dl[0].points[18].y, y_top, 1e-3);
+}
+
+TEST_F(AreaPlots, FillBetweenCurvesRunsOverTheYears) {
+    plotkit::graf(1950, 1960, 1950, 1, 0, 10, 0, 1);
+    const double y1[3] = {1, 2, 3}, y2[3] = {4, 5, 6}, years[3] = {1950, 1951, 1952};
+    plotkit::headless::clear_display_list();
+    library::plot_fill(3, 1950, y1, y2);
+    plotkit::shdcrv(years, y1, 3, years, y2, 3);
+    plotkit::endgrf();
+    const auto& dl = plotkit::headless::display_list();
+    ASSERT_EQ(dl.size(), 2u);
+    ASSERT_EQ(dl[0].points.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_NEAR(dl[0].points[k].x, dl[1].points[k].x, 1e-9) << k;
+        EXPECT_NEAR(dl[0].points[k].y, dl[1].points[k].y, 1e-9) << k;
+    }
 }
 
 }  // namespace
