@@ -82,6 +82,10 @@ int index_spread() {
     if (f > 1) {
         for (int s = 1; s <= 4; ++s) std::copy(dd.crn.col(s) + f - 1, dd.crn.col(s) + n, dd.crn.col(s));
         std::copy(count + f - 1, count + n, count);
+        // Slot 1's counts and flags move with its values: left in place, every row
+        // would carry the counts of a year f - 1 years earlier into a saved slot.
+        std::copy(dd.num.col(1) + f - 1, dd.num.col(1) + n, dd.num.col(1));
+        std::copy(dd.okc.col(1) + f - 1, dd.okc.col(1) + n, dd.okc.col(1));
     }
     dd.cfy(1) += f - 1;
     dd.cyr(1) = m;
