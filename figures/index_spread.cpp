@@ -59,6 +59,8 @@ void year_mean_sdev(int m, const double* sum, const double* sumsq, const int* co
 
 void sort_on_key(int m, const double* key, const double* v, double* out) {
     if (m < 1) return;
+    // Work arrays of the rows' size: the series tables hold 6000 entries, fewer
+    // than a slot's rows, and keep the series key and order.
     static std::vector<double> keys;
     static std::vector<int> order;
     keys.assign(key, key + m);
