@@ -8,6 +8,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/series_order.h"
 #include "support/program_stop.h"
 
 namespace stand {
@@ -18,6 +19,7 @@ using detdata::dd;
 using detdata::group_cols;
 using detdata::max_rings;
 using detdata::max_rows;
+using detdata::rows_in_use;
 
 // The rings of series i that fall on rows r1..r2 of the working chronology, as
 // ring positions p1..p2 and the row of p1. Clipped to the ring arrays, so a
@@ -28,21 +30,16 @@ struct RingRows {
 
 RingRows ring_rows(int i, int r1, int r2) {
     RingRows s;
-    const int ad = dd.ad(i);
-    const int yr = dd.yr(i);
-    const int off = dd.fy(i) - dd.xfy;  // ring k lies on row off + k
-    int k1 = std::max({1, r1 - off, 2 - ad});
-    int k2 = std::min({yr, r2 - off, max_rings - ad + 1});
-    if (k1 > k2) return s;
-    s.p1 = ad + k1 - 1;
-    s.p2 = ad + k2 - 1;
-    s.row1 = off + k1;
+    const detdata::RingSpan span = detdata::ring_span(i);
+    const long shift = detdata::chronology_row(i, 0);  // row of position p: p + shift
+    const long p1 = std::max(static_cast<long>(span.p1), r1 - shift);
+    const long p2 = std::min(static_cast<long>(span.p2), r2 - shift);
+    if (p1 > p2) return s;
+    s.p1 = static_cast<int>(p1);
+    s.p2 = static_cast<int>(p2);
+    s.row1 = static_cast<int>(p1 + shift);
     return s;
 }
-
-int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
-
-int series_in_use() { return std::clamp(dd.nc, 0, detdata::max_series); }
 
 // Adds v and v^2 of every present ring of the series into column `col` of
 // `xcrn` and `xcsd` (the running sums of the arithmetic means).
@@ -101,7 +98,7 @@ struct RowValues {
     // (every series when group is 0).
     void gather(const double* v, int group, int r1, int r2) {
         ensure();
-        const int ns = series_in_use();
+        const int ns = series_count();
         const int* ok = dd.xok.data();
         std::fill(start.begin() + r1, start.begin() + r2 + 2, 0);
         for (int i = 1; i <= ns; ++i) {
@@ -165,7 +162,7 @@ std::vector<double>& deviation_scratch(int n) {
 void arith_mean(const double* v) {
     std::fill(dd.xcrn.col(12), dd.xcrn.col(12) + max_rows, 0.0);
     std::fill(dd.xcsd.col(12), dd.xcsd.col(12) + max_rows, 0.0);
-    const int ns = series_in_use();
+    const int ns = series_count();
     for (int i = 1; i <= ns; ++i) add_series(i, v, 12);
     finish_arith_column(12);
 }
@@ -173,13 +170,13 @@ void arith_mean(const double* v) {
 void arith_means() {
     dd.xcrn.fill(0.0);
     dd.xcsd.fill(0.0);
-    const int ns = series_in_use();
+    const int ns = series_count();
     const double* v = dd.dx.data();
     for (int i = 1; i <= ns; ++i) {
         const int g = dd.trm(i);
         if (g >= 1 && g < group_cols) add_series(i, v, g);
     }
-    const int ng = std::clamp(dd.cur, 0, detdata::max_groups);
+    const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }
 
@@ -193,7 +190,7 @@ void robust_mean(const double* v) {
 
 void robust_means() {
     RowValues& rv = row_values();
-    const int ng = std::clamp(dd.cur, 0, detdata::max_groups);
+    const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) {
         const int r1 = std::max(dd.xfa(k), 1);
         const int r2 = std::min(dd.xla(k), max_rows);
@@ -208,7 +205,7 @@ void crn_sdev() {
     static std::vector<double> s1(max_rows + 1), s2(max_rows + 1);
     std::fill(s1.begin(), s1.end(), 0.0);
     std::fill(s2.begin(), s2.end(), 0.0);
-    const int ns = series_in_use();
+    const int ns = series_count();
     const int* ok = dd.xok.data();
     const double* v = dd.dx.data();
     for (int i = 1; i <= ns; ++i) {

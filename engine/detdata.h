@@ -4,6 +4,7 @@
 // tables are indexed (row, column), column-major.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
@@ -210,6 +211,43 @@ struct Store {
 
 // The one store of the run.
 extern Store dd;
+
+// ---- Bounds of the store's tables, shared by every routine that walks them ----
+
+// Number of series in use, within capacity.
+inline int series_count() { return std::clamp(dd.nc, 0, max_series); }
+
+// Number of rings in the store (positions 1 .. ad(nc) + yr(nc) - 1), within capacity.
+inline int rings_in_store() {
+    if (dd.nc < 1) return 0;
+    const int n = std::min(dd.nc, max_series);
+    const long last = static_cast<long>(dd.ad(n)) + dd.yr(n) - 1;
+    return static_cast<int>(std::clamp(last, 0L, static_cast<long>(max_rings)));
+}
+
+// Ring positions p1..p2 of series i (`ad`(i) .. `ad`(i) + `yr`(i) - 1) that lie in the
+// ring arrays, so a damaged series table never reaches past them. Empty (p1 > p2)
+// when none does; p1 - `ad`(i) rings of the series lie before the arrays.
+struct RingSpan {
+    int p1 = 1, p2 = 0;
+};
+
+inline RingSpan ring_span(int i) {
+    const long first = std::max(dd.ad(i), 1);
+    const long last = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(max_rings));
+    if (last < first) return {};
+    return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+// Row of the working chronology (from `xfy`) on which ring position p of series i
+// lies; outside 1 .. `xyr` for a ring outside the chronology's span.
+inline long chronology_row(int i, long p) { return static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (p - dd.ad(i)); }
+
+// Rows 1 .. `xyr` of the working chronology, within the table.
+inline int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
+
+// RCS groups 1 .. `cur` in use, within the group tables.
+inline int groups_in_use() { return std::clamp(dd.cur, 0, max_groups); }
 
 // Returns the store to its state at program load (tests use it between cases).
 void reset_store();

@@ -11,6 +11,7 @@
 #include "engine/pipeline.h"
 #include "engine/rbar.h"
 #include "engine/series_order.h"
+#include "engine/statistics.h"
 #include "support/records.h"
 
 namespace stand {
@@ -40,11 +41,9 @@ void scaled_spread(int k, int c, int to, int rows) {
 // Adds the window v[0..w-1], centred and scaled to unit length (zero when it has no
 // spread, as a correlation with it is 0), to sum; returns its squared length.
 double add_normalised(const double* v, int w, double* sum) {
-    double m = 0.0;
-    for (int t = 0; t < w; ++t) m += v[t];
-    m /= w;
-    double q = 0.0;
-    for (int t = 0; t < w; ++t) q += (v[t] - m) * (v[t] - m);
+    const Moments mo = centred_moments(v, nullptr, w);
+    const double m = mo.mx;
+    const double q = mo.xx;
     if (!(q > 0.0) || !std::isfinite(q)) return 0.0;
     const double s = 1.0 / std::sqrt(q);
     double len = 0.0;

@@ -7,6 +7,7 @@
 
 #include "engine/messages.h"
 #include "engine/splines.h"
+#include "engine/statistics.h"
 #include "support/records.h"
 
 namespace stand {
@@ -200,32 +201,16 @@ void gexp(const double* y, int n, double* fit, double& a, double& b, const int* 
     a = 0.0;
     b = 0.0;
     // ln(y/t) of the usable points is kept in fit until the line is known.
-    int m = 0;
-    double sx = 0.0;
-    double sy = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (ok[i - 1] == 0 || !(y[i - 1] > 1e-5)) continue;
-        const double yv = std::log(y[i - 1]) - std::log(static_cast<double>(i));
-        fit[i - 1] = yv;
-        ++m;
-        sx += static_cast<double>(i);
-        sy += yv;
-    }
-    const double mx = sx / static_cast<double>(m);
-    const double my = sy / static_cast<double>(m);
-    double sxx = 0.0;
-    double sxy = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (ok[i - 1] == 0 || !(y[i - 1] > 1e-5)) continue;
-        const double dx = static_cast<double>(i) - mx;
-        sxx += dx * dx;
-        sxy += dx * (fit[i - 1] - my);
-    }
+    const auto usable = [&](int k) { return ok[k] != 0 && y[k] > 1e-5; };
+    for (int k = 0; k < n; ++k)
+        if (usable(k)) fit[k] = std::log(y[k]) - std::log(static_cast<double>(k + 1));
+    const Moments mo = centred_moments(
+        n, [](int k) { return static_cast<double>(k + 1); }, [fit](int k) { return fit[k]; }, usable);
     // r * sY / sX of the least-squares line, written so that it stays defined
     // when ln(y/t) is the same at every point (slope 0).
-    const double slope = sxy / sxx;
-    const double aa = std::exp(my - slope * mx);
-    bool good = m >= 2 && std::isfinite(slope) && std::isfinite(aa);
+    const double slope = mo.xy / mo.xx;
+    const double aa = std::exp(mo.my - slope * mo.mx);
+    bool good = mo.n >= 2 && std::isfinite(slope) && std::isfinite(aa);
     for (int i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i);
         fit[i - 1] = good ? aa * t * std::exp(slope * t) : 0.0;
@@ -247,27 +232,13 @@ namespace {
 // formula but keeps an exactly horizontal series at slope 0.
 void fit_line(int n, const double* y, double* fit, const int* ok, double& slope, double& intercept,
               double& cross) {
-    double cnt = 0.0;
-    double st = 0.0, sy = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (ok != nullptr && ok[i - 1] == 0) continue;
-        cnt += 1.0;
-        st += static_cast<double>(i);
-        sy += y[i - 1];
-    }
-    const double tm = cnt > 0.0 ? st / cnt : 0.0;
-    const double ym = cnt > 0.0 ? sy / cnt : 0.0;
-    double stt = 0.0, sty = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (ok != nullptr && ok[i - 1] == 0) continue;
-        const double dt = static_cast<double>(i) - tm;
-        stt += dt * dt;
-        sty += dt * (y[i - 1] - ym);
-    }
+    const Moments m = centred_moments(
+        n, [](int k) { return static_cast<double>(k + 1); }, [y](int k) { return y[k]; },
+        [ok](int k) { return ok == nullptr || ok[k] != 0; });
     // Fewer than two points have no slope: a horizontal line at their mean (0
     // without any).
-    slope = stt > 0.0 ? sty / stt : 0.0;
-    intercept = ym - slope * tm;
+    slope = m.xx > 0.0 ? m.xy / m.xx : 0.0;
+    intercept = m.my - slope * m.mx;
     for (int i = 1; i <= n; ++i) fit[i - 1] = intercept + slope * static_cast<double>(i);
     if (slope != 0.0) cross = -intercept / slope;
 }

@@ -64,10 +64,13 @@ bool line(const Fit& f, bool limit_slope, bool or_equal) {
 }
 
 // Fits series i by its method `jdt`, which the fallbacks change.
+// Only the rings inside the ring arrays are fitted (all of them in a sound table).
 void fit_series(int i) {
-    const int n = dd.yr(i);
+    const detdata::RingSpan s = detdata::ring_span(i);
+    const int n = s.p2 - s.p1 + 1;
     if (n < 1) return;
-    const int p = dd.ad(i);
+    const int p = s.p1;
+    const long skipped = static_cast<long>(p) - dd.ad(i);  // rings before the arrays
     const Fit f{n, &dd.fx(p), &dd.cx(p), &dd.xok(p)};
     int& m = dd.jdt(i);
     switch (m) {
@@ -90,7 +93,7 @@ void fit_series(int i) {
         break;
     case 6: {
         double par[3] = {};
-        const int t0 = dd.poo == 2 ? 1 : dd.fy(i) - dd.pth(i);
+        const int t0 = static_cast<int>(dd.poo == 2 ? 1 : dd.fy(i) - dd.pth(i) + skipped);
         hughdi(f.y, n, f.c, par, f.ok, t0);
         // Undefined parameters (too few usable rings) are a failed fit, as above.
         const bool finite = std::isfinite(par[0]) && std::isfinite(par[1]) && std::isfinite(par[2]);
@@ -111,12 +114,11 @@ void fit_series(int i) {
     }
     default:
         if (m >= 9) {
-            splinet(n, f.y, m, f.c);
+            splinet_length(n, f.y, m, f.c);
         } else if (m <= -10) {
-            // A short series can make the period 0, which would make every curve
-            // value undefined: one point is the least period that has a meaning.
-            const double per = std::trunc(n * (-static_cast<double>(m)) / 100.0);
-            splinet(n, f.y, static_cast<int>(std::clamp(per, 1.0, 1e9)), f.c);
+            // A per-cent length that comes out 0 (a short series) smooths nothing:
+            // the curve is the values themselves.
+            splinet_length(n, f.y, std::trunc(n * (-static_cast<double>(m)) / 100.0), f.c);
         }
         break;  // 8 and -9 .. -1: the curve keeps its previous values
     }
@@ -150,7 +152,7 @@ void cur_detrend() {
     }
     tree_sort();
 
-    const int nr = std::clamp(dd.xyr, 0, max_rows);
+    const int nr = detdata::rows_in_use();
     // Kept between calls, rebuilt here: qualifying rows, previous chronology,
     // per-row stiffness, change and its smooth, methods of the previous pass.
     static std::vector<char> q(max_rows + 1);
@@ -174,7 +176,9 @@ void cur_detrend() {
     }
     for (int r = 1; r <= max_rows; ++r) {
         const int cnt = dd.xnum(r, 12);
-        // (at least 1: a period of 0 would make the smoothed change undefined)
+        // (at least 1: these are per-row periods of one spline, where a period of 0
+        // cannot mean "no smoothing" and would make the whole smoothed change
+        // undefined; only a series without rings makes the shortest length 0)
         stiff[static_cast<std::size_t>(r)] = cnt > 0 ? stiff[static_cast<std::size_t>(r)] / cnt : std::max(shortest, 1);
     }
 
@@ -218,11 +222,13 @@ void cur_detrend() {
         const double* tx = dd.tx.data();
         double* fx = dd.fx.data();
         for (int i = 1; i <= n; ++i) {
-            const long r1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
-            const int p1 = dd.ad(i);
+            const detdata::RingSpan s = detdata::ring_span(i);
+            const int p1 = s.p1;
+            const int len = s.p2 - s.p1 + 1;
+            const long r1 = detdata::chronology_row(i, p1);
             double st = 0.0, sf = 0.0;
             int used = 0;
-            for (int t = 0; t < dd.yr(i); ++t) {
+            for (int t = 0; t < len; ++t) {
                 const long r = r1 + t;
                 const int l = p1 + t;
                 const bool row_ok = r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0;
@@ -236,7 +242,7 @@ void cur_detrend() {
             // A zero or undefined sum of the new values leaves them unscaled.
             if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) continue;
             const double scale = st / sf;
-            for (int t = 0; t < dd.yr(i); ++t) {
+            for (int t = 0; t < len; ++t) {
                 const long r = r1 + t;
                 if (r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0) fx[p1 + t - 1] *= scale;
             }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -27,12 +29,11 @@ using detdata::max_rings;
 constexpr int randnorm_seed = 12848;
 constexpr int randnorm_scratch = 5;  // values beyond n that randnorm uses
 
-// The rank orders of the indices and of the replacement values, kept between calls.
-std::vector<int>& order_array(int which) {
-    static std::vector<int> order1, order2;
-    std::vector<int>& o = which == 1 ? order1 : order2;
-    if (o.empty()) o.assign(max_rings, 0);
-    return o;
+// The rank order of the indices, kept between calls.
+std::vector<int>& order_array() {
+    static std::vector<int> order;
+    if (order.empty()) order.assign(max_rings, 0);
+    return order;
 }
 
 // Stops the program when the status of the last operation on "random.prn" failed.
@@ -101,8 +102,18 @@ void randnorm(int n, double* x) {
 void quicksort(int n, const double* a, int* idx) {
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
-    auto at = [&](int pos) -> int& { return idx[pos - 1]; };
-    auto val = [&](int pos) { return a[idx[pos - 1] - 1]; };
+    // The values travel with their positions, so the scans read memory in order
+    // instead of jumping through the positions; the moves are the same.
+    struct Entry {
+        double v;
+        int pos;
+    };
+    static std::vector<Entry> work;
+    work.resize(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[k], k + 1};
+    Entry* e = work.data();
+    auto at = [e](int pos) -> Entry& { return e[pos - 1]; };
+    auto val = [e](int pos) { return e[pos - 1].v; };
 
     // The larger part always waits, so the depth stays below log2 n (21 for the
     // store's ring count); the room here covers any 32-bit n.
@@ -153,8 +164,8 @@ void quicksort(int n, const double* a, int* idx) {
         }
         // Straight insertion; the element before the segment bounds each move.
         for (int q = i + 1; q <= j; ++q) {
-            const int t = at(q);
-            const double tv = a[t - 1];
+            const Entry t = at(q);
+            const double tv = t.v;
             if (val(q - 1) <= tv) continue;
             int k = q - 1;
             do {
@@ -163,20 +174,63 @@ void quicksort(int n, const double* a, int* idx) {
             } while (k >= 1 && tv < val(k));
             at(k + 1) = t;
         }
-        if (m == 0) return;
+        if (m == 0) break;
         --m;
         i = il[m];
         j = iu[m];
     }
+    for (int k = 0; k < n; ++k) idx[k] = e[k].pos;
+}
+
+void sort_values(int n, const double* v, double* out) {
+    if (n < 1) return;
+    // Radix sort of the bit patterns turned into unsigned keys of the same order:
+    // negative values with every bit flipped, the others with the sign bit set.
+    constexpr int bits = 16;
+    constexpr int digits = 4;
+    constexpr int radix = 1 << bits;
+    constexpr std::uint64_t mask = radix - 1;
+    static std::vector<std::uint64_t> keys, spare;
+    static std::vector<std::uint32_t> counts;
+    const auto size = static_cast<std::size_t>(n);
+    keys.resize(size);
+    spare.resize(size);
+    counts.assign(static_cast<std::size_t>(digits) * radix, 0u);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    for (std::size_t k = 0; k < size; ++k) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, v + k, sizeof u);
+        u = (u & sign) != 0 ? ~u : u | sign;
+        keys[k] = u;
+        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d) * radix + ((u >> (bits * d)) & mask)];
+    }
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* c = counts.data() + static_cast<std::size_t>(d) * radix;
+        std::uint32_t at = 0;
+        for (int b = 0; b < radix; ++b) {
+            const std::uint32_t here = c[b];
+            c[b] = at;
+            at += here;
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint64_t u = keys[k];
+            spare[c[(u >> (bits * d)) & mask]++] = u;
+        }
+        keys.swap(spare);
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+        std::uint64_t u = keys[k];
+        u = (u & sign) != 0 ? u & ~sign : ~u;
+        std::memcpy(out + k, &u, sizeof u);
+    }
 }
 
 void norm_distrib() {
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     int n = nc > 0 ? dd.ad(nc) + dd.yr(nc) - 1 : 0;
     n = std::clamp(n, 0, max_rings);
 
-    std::vector<int>& order1 = order_array(1);
-    std::vector<int>& order2 = order_array(2);
+    std::vector<int>& order1 = order_array();
     quicksort(n, dd.dx.data(), order1.data());
 
     if (dd.idb == 2) {
@@ -193,11 +247,12 @@ void norm_distrib() {
         read_random_file(n);
     }
 
-    quicksort(n, dd.ax.data(), order2.data());
+    // The k-th smallest index receives the k-th smallest replacement value.
+    static std::vector<double> sorted;
+    sorted.resize(static_cast<std::size_t>(n));
+    sort_values(n, dd.ax.data(), sorted.data());
     double* dx = dd.dx.data();
-    const double* ax = dd.ax.data();
-    for (int k = 0; k < n; ++k)
-        dx[order1[static_cast<std::size_t>(k)] - 1] = ax[order2[static_cast<std::size_t>(k)] - 1];
+    for (int k = 0; k < n; ++k) dx[order1[static_cast<std::size_t>(k)] - 1] = sorted[static_cast<std::size_t>(k)];
 
     if (dd.krb == 2) {
         robust_means();

@@ -13,6 +13,11 @@ void randnorm(int n, double* x);
 // a is unchanged. The order of tied values follows the partition rule exactly.
 void quicksort(int n, const double* a, int* idx);
 
+// out[0..n-1] = v[0..n-1] in ascending order (-0 before +0); v is unchanged. The
+// values a rank receives in a replacement, without the positions an index sort
+// keeps, in linear time.
+void sort_values(int n, const double* v, double* out);
+
 // With `idb` = 2 (normal deviates) or 3 ("random.prn"): `dx` replaced rank for rank
 // by the replacement values (held in `ax`), then the group and all-series
 // chronologies recomputed (robust or arithmetic by `krb`).

@@ -44,7 +44,7 @@ void detrend() {
 
     const int cf = dd.cf;
     if (cf >= 1 && cf <= detdata::max_slots) {
-        const int nr = std::clamp(dd.xyr, 0, detdata::max_rows);
+        const int nr = detdata::rows_in_use();
         std::copy(dd.xcrn.col(12), dd.xcrn.col(12) + nr, dd.crn.col(cf));
         std::copy(dd.cok.col(12), dd.cok.col(12) + nr, dd.okc.col(cf));
     }

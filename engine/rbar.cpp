@@ -8,6 +8,7 @@
 
 #include "engine/detdata.h"
 #include "engine/splines.h"
+#include "engine/statistics.h"
 
 namespace stand {
 
@@ -28,47 +29,6 @@ bool series_in_rings(int i) {
     return ad >= 1 && yr >= 1 && yr <= max_rings - ad + 1;
 }
 
-// Correlation about the means; 0 where a spread is zero or undefined (a constant
-// series correlates with nothing).
-double correlation(double sab, double saa, double sbb) {
-    const double den = std::sqrt(saa * sbb);
-    if (!(den > 0.0)) return 0.0;
-    return sab / den;
-}
-
-// Sums of squares and products of a[0..n-1] and b[0..n-1] about ma and mb. Four
-// interleaved partial sums keep the pipeline full (the innermost loop of RBar over
-// all pairs); the order of the additions is fixed, so results repeat exactly.
-struct Moments {
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-};
-
-Moments centred_moments(const double* a, const double* b, int n, double ma, double mb) {
-    double ab[4] = {0.0, 0.0, 0.0, 0.0}, aa[4] = {0.0, 0.0, 0.0, 0.0}, bb[4] = {0.0, 0.0, 0.0, 0.0};
-    int t = 0;
-    for (; t + 4 <= n; t += 4) {
-        for (int q = 0; q < 4; ++q) {
-            const double da = a[t + q] - ma;
-            const double db = b[t + q] - mb;
-            ab[q] += da * db;
-            aa[q] += da * da;
-            bb[q] += db * db;
-        }
-    }
-    for (; t < n; ++t) {
-        const double da = a[t] - ma;
-        const double db = b[t] - mb;
-        ab[0] += da * db;
-        aa[0] += da * da;
-        bb[0] += db * db;
-    }
-    Moments m;
-    m.ab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
-    m.aa = (aa[0] + aa[1]) + (aa[2] + aa[3]);
-    m.bb = (bb[0] + bb[1]) + (bb[2] + bb[3]);
-    return m;
-}
-
 // Steps of the variance stabilisation on `xcrn`(1..`xyr`,12) with RBar R: the
 // rows with data are scaled about their mean by the square root of their effective
 // sample size, the rows without data set to 1.0, and the whole column brought back
@@ -76,47 +36,32 @@ Moments centred_moments(const double* a, const double* b, int n, double ma, doub
 // than two rows with data, no spread) are left as they are.
 void stabilise(double rb) {
     static std::vector<double> stab(max_rows + 1);  // stabilised value per row
-    const int nrow = std::clamp(dd.xyr, 0, max_rows);
+    const int nrow = detdata::rows_in_use();
     double* c = dd.xcrn.col(12);  // c[r - 1] is row r
     const int* cok = dd.cok.col(12);
     const int* num = dd.xnum.col(12);
 
-    int k = 0;
-    double sum = 0.0;
-    for (int r = 0; r < nrow; ++r) {
-        if (cok[r] == 0) continue;
-        ++k;
-        sum += c[r];
-    }
+    const Moments before = centred_moments(c, nullptr, nrow, cok);
+    const int k = before.n;
     if (k < 2) return;
-    const double m = sum / k;
-    double ss = 0.0;
-    for (int r = 0; r < nrow; ++r)
-        if (cok[r] != 0) ss += (c[r] - m) * (c[r] - m);
-    const double s = std::sqrt(ss / (k - 1));
+    const double m = before.mx;
+    const double s = std::sqrt(before.xx / (k - 1));
     if (!(s > 0.0) || !std::isfinite(s)) return;
 
     // The stabilised values, first without touching the column, so that a
     // degenerate result leaves it unchanged.
-    double sum2 = 0.0;
     for (int r = 0; r < nrow; ++r) {
         double v = 1.0;
         if (cok[r] != 0) {
             const double n = num[r];
             const double neff = n / (rb * (n - 1.0) + 1.0);  // effective sample size
             v = m + std::sqrt(neff) * (c[r] - m);
-            sum2 += v;
         }
         stab[static_cast<std::size_t>(r)] = v;
     }
-    const double m2 = sum2 / k;
-    double ss2 = 0.0;
-    for (int r = 0; r < nrow; ++r) {
-        if (cok[r] == 0) continue;
-        const double d = stab[static_cast<std::size_t>(r)] - m2;
-        ss2 += d * d;
-    }
-    const double s2 = std::sqrt(ss2 / (k - 1));
+    const Moments after = centred_moments(stab.data(), nullptr, nrow, cok);
+    const double m2 = after.mx;
+    const double s2 = std::sqrt(after.xx / (k - 1));
     if (!(s2 > 0.0) || !std::isfinite(s2) || !std::isfinite(m2)) return;
     for (int r = 0; r < nrow; ++r) c[r] = m + s * (stab[static_cast<std::size_t>(r)] - m2) / s2;
 }
@@ -126,7 +71,7 @@ void stabilise(double rb) {
 void rbar(const double* v, double& r, double& sd) {
     r = 0.0;
     sd = 0.0;
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     if (nc < 2) return;
 
     // Running sums of v within each series, so that a pair's means over its
@@ -173,8 +118,7 @@ void rbar(const double* v, double& r, double& sd) {
             const double* xb = v + pb;
             const double ma = window_sum(a, pa, n) / n;
             const double mb = window_sum(b, pb, n) / n;
-            const Moments mo = centred_moments(xa, xb, n, ma, mb);
-            const double c = correlation(mo.ab, mo.aa, mo.bb);
+            const double c = correlation(interleaved_moments(xa, xb, n, ma, mb));
             sumc += c;
             sumc2 += c * c;
             ++count;
@@ -202,7 +146,7 @@ void stabvar2(int L) {
     // low-frequency part.
     static std::vector<double> res;
     if (res.empty()) res.assign(max_rings, 0.0);
-    const int nc = std::clamp(dd.nc, 0, detdata::max_series);
+    const int nc = detdata::series_count();
     const double* dx = dd.dx.data();
     for (int i = 1; i <= nc; ++i) {
         if (!series_in_rings(i)) continue;
@@ -215,7 +159,7 @@ void stabvar2(int L) {
     double rb = 0.0, sd = 0.0;
     rbar(res.data(), rb, sd);
 
-    const int nrow = std::clamp(dd.xyr, 0, max_rows);
+    const int nrow = detdata::rows_in_use();
     if (nrow < 1) return;
     double* c = dd.xcrn.col(12);
     double* low = res.data();
@@ -242,22 +186,7 @@ void covmiss(const double* x, const double* y, const int* ok, int n, double& r, 
     }
     // Over all positions when every flag is set, else over the flagged ones (the
     // same sums: every position is flagged then).
-    double sx = 0.0, sy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (ok[i] == 0) continue;
-        sx += x[i];
-        sy += y[i];
-    }
-    const double mx = sx / m, my = sy / m;
-    double sxy = 0.0, sxx = 0.0, syy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (ok[i] == 0) continue;
-        const double dxv = x[i] - mx, dyv = y[i] - my;
-        sxy += dxv * dyv;
-        sxx += dxv * dxv;
-        syy += dyv * dyv;
-    }
-    r = correlation(sxy, sxx, syy);
+    r = correlation(centred_moments(x, y, n, ok));
 }
 
 }  // namespace stand

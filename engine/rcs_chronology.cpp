@@ -21,12 +21,11 @@ namespace stand {
 
 using detdata::dd;
 using detdata::max_rows;
+using detdata::groups_in_use;
+using detdata::ring_span;
+using detdata::rows_in_use;
 
 namespace {
-
-int rows_in_use() { return std::clamp(dd.xyr, 0, max_rows); }
-
-int groups_in_use() { return std::clamp(dd.cur, 0, detdata::max_groups); }
 
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
 // without any series get 1.0.
@@ -66,23 +65,23 @@ void unit_mean_groups() {
     for (int i = 1; i <= n; ++i) {
         const double mean = m[group_of(dd.trm(i))];
         if (mean == 1.0) continue;
-        const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-        for (long p = dd.ad(i); p <= p2; ++p) dx[p - 1] /= mean;
+        const detdata::RingSpan s = ring_span(i);
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] /= mean;
     }
 }
 
 }  // namespace
 
 void smooth_chronologies() {
-    const int period = std::max(dd.cdsp, 1);  // a length below one year has no meaning
+    const double period = dd.cdsp;
     const int nr = rows_in_use();
-    if (nr > 0) spline_miss(nr, dd.xcrn.col(12), period, dd.xcsm.col(12), dd.cok.col(12));
+    if (nr > 0) spline_miss_length(nr, dd.xcrn.col(12), period, dd.xcsm.col(12), dd.cok.col(12));
     const int ng = groups_in_use();
     for (int g = 1; g <= ng; ++g) {
         const int r1 = dd.xfa(g);
         const int len = std::min(dd.xaa(g), max_rows - r1 + 1);
         if (r1 < 1 || len < 1) continue;  // a group without series
-        spline_miss(len, &dd.xcrn(r1, g), period, &dd.xcsm(r1, g), &dd.cok(r1, g));
+        spline_miss_length(len, &dd.xcrn(r1, g), period, &dd.xcsm(r1, g), &dd.cok(r1, g));
     }
 }
 
@@ -141,7 +140,7 @@ void det_sf_rcs() {
     long c = 0;
     for (int p = 0; p < nring; ++p) {
         if (ok[p] == 0) continue;
-        s += cx[p] != 0.0 ? tx[p] / cx[p] : 1.0;  // a zero curve value: the neutral index
+        s += index_ratio(tx[p], cx[p]);
         ++c;
     }
     // No present ring, or a mean of 0 or undefined: the indices stay as they are
@@ -196,9 +195,9 @@ void rcs_detrend() {
         const int* ok = dd.xok.data();
         double* fx = dd.fx.data();
         for (int i = 1; i <= n; ++i) {
-            const long p2 = std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(detdata::max_rings));
-            long r = static_cast<long>(dd.fy(i)) - dd.xfy + 1;
-            for (long l = dd.ad(i); l <= p2; ++l, ++r) {
+            const detdata::RingSpan s = ring_span(i);
+            long r = detdata::chronology_row(i, s.p1);
+            for (int l = s.p1; l <= s.p2; ++l, ++r) {
                 const bool use = ok[l - 1] != 0 && r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0 &&
                                  crn[r - 1] >= 0.01;
                 fx[l - 1] = use ? tx[l - 1] / crn[r - 1] : tx[l - 1];

@@ -5,6 +5,7 @@
 
 #include "engine/detdata.h"
 #include "engine/series_order.h"
+#include "engine/statistics.h"
 
 namespace stand {
 
@@ -33,21 +34,6 @@ void curve_values(int i, int g) {
     }
 }
 
-// Ring positions of series i within the ring arrays.
-struct Span {
-    int p1, p2;
-};
-
-Span span_of(int i) {
-    const int p1 = dd.ad(i);
-    const long p2 = static_cast<long>(p1) + dd.yr(i) - 1;
-    return {p1, static_cast<int>(std::min(p2, static_cast<long>(detdata::max_rings)))};
-}
-
-// Ratio of a measurement to its curve value; a curve value of 0 gives the neutral
-// index 1.0 instead of an infinite or undefined one.
-double ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
-
 }  // namespace
 
 void rcs_det() {
@@ -65,34 +51,23 @@ void tree_ind() {
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
     for (int i = 1; i <= n; ++i) {
-        const Span s = span_of(i);
-        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = ratio(tx[p - 1], cx[p - 1]);
+        const detdata::RingSpan s = detdata::ring_span(i);
+        for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = index_ratio(tx[p - 1], cx[p - 1]);
         if (dd.ind != 2) continue;
 
-        int np = 0;
-        double m1 = 0.0, m2 = 0.0;
-        for (int p = s.p1; p <= s.p2; ++p) {
-            if (ok[p - 1] == 0) continue;
-            ++np;
-            m1 += dx[p - 1];
-            m2 += tx[p - 1] - cx[p - 1];
-        }
+        // Mean and spread of the ratios and of the residuals over the present rings.
+        const int o = s.p1 - 1;
+        const Moments mo = centred_moments(
+            s.p2 - o, [&](int k) { return dx[o + k]; }, [&](int k) { return tx[o + k] - cx[o + k]; },
+            [&](int k) { return ok[o + k] != 0; });
         // Fewer than two present rings, or residuals without spread, give no
         // rescaling (0/0, x/0): the ratios stand, which already have the mean and
         // spread the residual indices are scaled to.
+        const int np = mo.n;
         if (np < 2) continue;
-        m1 /= np;
-        m2 /= np;
-        double q1 = 0.0, q2 = 0.0;
-        for (int p = s.p1; p <= s.p2; ++p) {
-            if (ok[p - 1] == 0) continue;
-            const double d1 = dx[p - 1] - m1;
-            const double d2 = (tx[p - 1] - cx[p - 1]) - m2;
-            q1 += d1 * d1;
-            q2 += d2 * d2;
-        }
-        const double s1 = std::sqrt(q1 / (np - 1));
-        const double s2 = std::sqrt(q2 / (np - 1));
+        const double m1 = mo.mx, m2 = mo.my;
+        const double s1 = std::sqrt(mo.xx / (np - 1));
+        const double s2 = std::sqrt(mo.yy / (np - 1));
         if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) continue;
         for (int p = s.p1; p <= s.p2; ++p) {
             const double v = ((tx[p - 1] - cx[p - 1]) - m2) / s2 * s1 + m1;
@@ -108,13 +83,13 @@ void single_mean() {
     const int* ok = dd.xok.data();
     for (int i = 1; i <= n; ++i) {
         curve_values(i, 12);
-        const Span s = span_of(i);
+        const detdata::RingSpan s = detdata::ring_span(i);
         int np = 0;
         double sum = 0.0;
         for (int p = s.p1; p <= s.p2; ++p) {
             if (ok[p - 1] == 0) continue;
             ++np;
-            sum += ratio(tx[p - 1], cx[p - 1]);
+            sum += index_ratio(tx[p - 1], cx[p - 1]);
         }
         // Without a present ring the mean ratio is undefined; 1.0 is the neutral index.
         dd.bfdx(i) = np > 0 ? sum / np : 1.0;
@@ -126,7 +101,7 @@ void rcs_single() {
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
     for (int i = 1; i <= n; ++i) {
-        const Span s = span_of(i);
+        const detdata::RingSpan s = detdata::ring_span(i);
         if (s.p2 < s.p1) continue;
         int np = 0;
         double sum = 0.0;

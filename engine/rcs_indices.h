@@ -5,6 +5,10 @@
 
 namespace stand {
 
+// Index of a measurement t against its curve value c, t / c; a curve value of 0
+// gives the neutral index 1.0 instead of an infinite or undefined one.
+inline double index_ratio(double t, double c) { return c != 0.0 ? t / c : 1.0; }
+
 // `cx` of every ring from the smoothed curve of group `trm` by `trc` (age, radius
 // class, or the mean of both).
 void rcs_det();

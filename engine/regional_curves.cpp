@@ -43,7 +43,7 @@ bool has_range(const CurveColumn& c) { return c.f >= 1 && c.f <= c.l && c.l <= m
 // The columns a curve step processes: groups 1..cur, then 12.
 template <class F>
 void for_columns(F&& f) {
-    const int ng = std::clamp(dd.cur, 0, detdata::max_groups);
+    const int ng = detdata::groups_in_use();
     for (int g = 1; g <= ng; ++g) f(g);
     f(12);
 }
@@ -155,17 +155,16 @@ bool smooth_curve(const CurveColumn& c) {
         double par[3] = {};
         hughdi(y, n, out, par, c.ok + (f - 1), f - 1);
     } else if (dd.rdt == 6 || dd.rdt == 7) {
-        long period = dd.rdtno;
-        if (dd.rdt == 7) period = -(static_cast<long>(n) * dd.rdtno) / 100;
+        long length = dd.rdtno;
+        if (dd.rdt == 7) length = -(static_cast<long>(n) * dd.rdtno) / 100;
+        const int period = smoothing_period(static_cast<double>(length));
         if (period == 0) {
-            // A spline of period 0 is undefined (every value would come out NaN):
-            // the curve keeps its unsmoothed means. A negative period smooths as
-            // its absolute value.
+            // No smoothing: the curve keeps its unsmoothed means over its whole
+            // range (nothing is held from the last deep age).
             copy_means(c, f, l);
             return true;
         }
-        const long lim = std::numeric_limits<int>::max();
-        splinet(n, y, static_cast<int>(std::clamp(period, -lim, lim)), out);
+        splinet(n, y, period, out);
         if (c.by_class)
             for (int a = f; a <= j; ++a) c.smo[a - 1] = std::max(c.smo[a - 1], 0.01);
     }

@@ -14,7 +14,6 @@ using detdata::dd;
 using detdata::group_cols;
 using detdata::max_ages;
 using detdata::max_groups;
-using detdata::max_rings;
 using detdata::max_rows;
 using detdata::max_slots;
 
@@ -29,9 +28,10 @@ struct SeriesRings {
 
 SeriesRings series_rings(int i) {
     SeriesRings s;
-    s.p1 = std::max(dd.ad(i), 1);
-    s.p2 = static_cast<int>(std::min(static_cast<long>(dd.ad(i)) + dd.yr(i) - 1, static_cast<long>(max_rings)));
-    s.row1 = static_cast<long>(dd.fy(i)) - dd.xfy + 1 + (s.p1 - dd.ad(i));
+    const detdata::RingSpan span = detdata::ring_span(i);
+    s.p1 = span.p1;
+    s.p2 = span.p2;
+    s.row1 = detdata::chronology_row(i, s.p1);
     return s;
 }
 

@@ -34,17 +34,9 @@ void multi_alloc();
 
 // ---- Shared by the RCS routines ------------------------------------------------------
 
-// Number of rings in the store (positions 1 .. ad(nc) + yr(nc) - 1), within capacity.
-inline int rings_in_store() {
-    const auto& d = detdata::dd;
-    if (d.nc < 1) return 0;
-    const int n = std::min(d.nc, detdata::max_series);
-    const long last = static_cast<long>(d.ad(n)) + d.yr(n) - 1;
-    return static_cast<int>(std::clamp(last, 0L, static_cast<long>(detdata::max_rings)));
-}
-
-// Number of series in use, within capacity.
-inline int series_count() { return std::clamp(detdata::dd.nc, 0, detdata::max_series); }
+// Rings in the store and series in use, within capacity (kept with the store).
+using detdata::rings_in_store;
+using detdata::series_count;
 
 // Ring age of the first ring of series i: from the pith when `poo` = 1, else 1.
 inline long first_age(int i) {
@@ -82,18 +74,18 @@ inline int radius_class(double r) {
 template <class F>
 void walk_curve_rows(int i, bool by_class, F&& f) {
     const auto& d = detdata::dd;
-    const int p1 = d.ad(i);
-    const int p2 = static_cast<int>(std::min(static_cast<long>(p1) + d.yr(i) - 1, static_cast<long>(detdata::max_rings)));
+    const detdata::RingSpan s = detdata::ring_span(i);
     if (by_class) {
+        // (rings before the ring arrays, in a damaged table, add nothing to the distance)
         const double* x = d.x.data();
         double dist = start_radius(i);
-        for (int p = p1; p <= p2; ++p) {
+        for (int p = s.p1; p <= s.p2; ++p) {
             f(p, radius_class(dist));
             dist += x[p - 1];
         }
     } else {
-        long age = first_age(i);
-        for (int p = p1; p <= p2; ++p, ++age) f(p, curve_row(age));
+        long age = first_age(i) + (static_cast<long>(s.p1) - d.ad(i));
+        for (int p = s.p1; p <= s.p2; ++p, ++age) f(p, curve_row(age));
     }
 }
 

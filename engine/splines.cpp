@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace stand {
@@ -108,7 +109,10 @@ void splinet(int n, const double* y, int period, double* out) {
     splinec(n, y, constant_periods(periods, n, period), out);
 }
 
-void spline_miss(int n, const double* y, int period, double* out, const int* ok) {
+namespace {
+
+// The work of `spline_miss`; a period of 0 keeps the present values as their fits.
+void fit_present(int n, const double* y, int period, double* out, const int* ok, bool smooth) {
     if (n <= 0) return;
     GapWork& w = gap_work();
     if (w.values.size() < static_cast<std::size_t>(n)) w.values.resize(static_cast<std::size_t>(n));
@@ -129,7 +133,11 @@ void spline_miss(int n, const double* y, int period, double* out, const int* ok)
         return;
     }
 
-    splinec(m, w.values.data(), constant_periods(w.periods, m, period), out);
+    if (smooth) {
+        splinec(m, w.values.data(), constant_periods(w.periods, m, period), out);
+    } else {
+        for (int k = 0; k < m; ++k) out[k] = w.values[static_cast<std::size_t>(k)];
+    }
 
     // Spread the fits back from the top: fit k goes to the k-th present point, a
     // missing point takes the fit of the point after it. Reading fit k never
@@ -145,6 +153,33 @@ void spline_miss(int n, const double* y, int period, double* out, const int* ok)
         }
     }
     for (int i = last + 1; i <= n; ++i) out[i - 1] = last_fit;
+}
+
+}  // namespace
+
+void spline_miss(int n, const double* y, int period, double* out, const int* ok) {
+    fit_present(n, y, period, out, ok, true);
+}
+
+int smoothing_period(double length) {
+    if (std::isnan(length)) return 0;
+    const double a = std::trunc(std::fabs(length));
+    constexpr double top = std::numeric_limits<int>::max();
+    return a >= top ? std::numeric_limits<int>::max() : static_cast<int>(a);
+}
+
+void splinet_length(int n, const double* y, double length, double* out) {
+    const int period = smoothing_period(length);
+    if (period != 0) {
+        splinet(n, y, period, out);
+    } else {
+        for (int i = 0; i < n; ++i) out[i] = y[i];
+    }
+}
+
+void spline_miss_length(int n, const double* y, double length, double* out, const int* ok) {
+    const int period = smoothing_period(length);
+    fit_present(n, y, period, out, ok, period != 0);
 }
 
 }  // namespace stand

@@ -25,4 +25,20 @@ void splinet(int n, const double* y, int period, double* out);
 // last present point. With no present point out = y.
 void spline_miss(int n, const double* y, int period, double* out, const int* ok);
 
+// ---- Smoothing lengths the engine derives from a setting or a series length --------
+
+// The period, in whole points, of a smoothing length taken from a setting or worked
+// out from a series length: truncated, a negative length acting as its absolute value
+// (as the spline does by itself), lengths beyond the integer range at its top. 0 (or
+// an undefined length) means no smoothing: the values are kept. Never the period of 1,
+// which is the stiffest smooth there is (the least-squares straight line).
+int smoothing_period(double length);
+
+// `splinet` with the period of a derived length; no smoothing copies y into out.
+void splinet_length(int n, const double* y, double length, double* out);
+
+// `spline_miss` with the period of a derived length; no smoothing keeps the present
+// values, the missing points filled from them as `spline_miss` fills them.
+void spline_miss_length(int n, const double* y, double length, double* out, const int* ok);
+
 }  // namespace stand

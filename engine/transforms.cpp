@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/series_order.h"
+#include "engine/statistics.h"
 
 namespace stand {
 
@@ -22,12 +24,12 @@ constexpr double power_floor = 0.01;
 
 void basal() {
     auto& dd = detdata::dd;
-    for (int i = 1; i <= dd.nc; ++i) {
+    const int nc = series_count();
+    for (int i = 1; i <= nc; ++i) {
         double radius = dd.poo == 1 ? dd.pthr(i) : 0.0;
         double area = basal_pi * radius * radius;
-        const int first = dd.ad(i);
-        const int last = first + dd.yr(i) - 1;
-        for (int j = first; j <= last; ++j) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        for (int j = s.p1; j <= s.p2; ++j) {
             radius += dd.x(j);
             const double next = basal_pi * radius * radius;
             dd.tx(j) = next - area;
@@ -52,33 +54,16 @@ void mndf(const double* x, const int* ok, int n, int& m, double* lvl, double* di
 }
 
 void pearsn(const double* x, const double* y, int n, double& r, double& intercept, double& slope) {
-    double mx = 0.0;
-    double my = 0.0;
-    for (int i = 0; i < n; ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    if (n > 0) {
-        mx /= static_cast<double>(n);
-        my /= static_cast<double>(n);
-    }
-    double sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double dx = x[i] - mx;
-        const double dy = y[i] - my;
-        sxx += dx * dx;
-        syy += dy * dy;
-        sxy += dx * dy;
-    }
-    if (sxx > 0.0 && syy > 0.0) {
-        r = sxy / std::sqrt(sxx * syy);
-        slope = r * std::sqrt(syy / sxx);
+    const Moments m = centred_moments(x, y, n);
+    if (m.xx > 0.0 && m.yy > 0.0) {
+        r = correlation(m);
+        slope = r * std::sqrt(m.yy / m.xx);
     } else {
         // Zero spread in either array: no correlation and a horizontal line.
         r = 0.0;
         slope = 0.0;
     }
-    intercept = my - slope * mx;
+    intercept = m.my - slope * m.mx;
 }
 
 void trnfrm() {
@@ -88,15 +73,17 @@ void trnfrm() {
     static std::vector<double> dif(detdata::max_rows);
     const double nan_log = std::log(power_floor);
 
-    for (int i = 1; i <= dd.nc; ++i) {
-        const int n = dd.yr(i);
+    const int nc = series_count();
+    for (int i = 1; i <= nc; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        const int n = s.p2 - s.p1 + 1;
         if (n <= 0) continue;
         if (lvl.size() < static_cast<std::size_t>(n)) {
             lvl.resize(static_cast<std::size_t>(n));
             dif.resize(static_cast<std::size_t>(n));
         }
-        double* v = &dd.tx(dd.ad(i));
-        const int* ok = &dd.xok(dd.ad(i));
+        double* v = &dd.tx(s.p1);
+        const int* ok = &dd.xok(s.p1);
 
         double lo = std::numeric_limits<double>::infinity();
         double hi = -std::numeric_limits<double>::infinity();

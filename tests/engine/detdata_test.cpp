@@ -141,6 +141,62 @@ TEST_F(StoreTest, OutOfRangeLookupsGiveBlankLabels) {
 }
 
 #ifdef RCS_BOUNDS_CHECK
+TEST_F(StoreTest, RingSpanStaysInsideTheRingArrays) {
+    // Sound and damaged series tables: the positions walked are always inside
+    // 1 .. 1,500,000, an empty span has p1 > p2, and extreme values do not overflow.
+    constexpr int top = detdata::max_rings;
+    constexpr int big = 2147483647;
+    const struct {
+        int ad, yr, p1, p2;
+    } cases[] = {
+        {1, 40, 1, 40},                       // sound
+        {top - 9, 10, top - 9, top},          // ends on the last position
+        {top - 9, 30, top - 9, top},          // runs past the end
+        {-4, 10, 1, 5},                       // starts before the arrays
+        {5, 0, 1, 0},                         // no rings
+        {5, -3, 1, 0},                        // a negative count
+        {top + 1, 5, 1, 0},                   // wholly past the end
+        {-big - 1, big, 1, 0},                // wholly before, at the integer limits
+        {big, big, 1, 0},
+    };
+    for (const auto& c : cases) {
+        dd.ad(1) = c.ad;
+        dd.yr(1) = c.yr;
+        const detdata::RingSpan s = detdata::ring_span(1);
+        EXPECT_EQ(s.p1, c.p1) << c.ad << " " << c.yr;
+        EXPECT_EQ(s.p2, c.p2) << c.ad << " " << c.yr;
+    }
+}
+
+TEST_F(StoreTest, CountsAndRowsWithinCapacity) {
+    // Series, rings, rows and groups in use are clamped to the tables.
+    const struct {
+        int nc, xyr, cur, series, rows, groups;
+    } cases[] = {{3, 120, 2, 3, 120, 2}, {0, 0, 0, 0, 0, 0}, {-1, -5, -2, 0, 0, 0}, {7000, 20000, 30, 6000, 10000, 11}};
+    for (const auto& c : cases) {
+        dd.nc = c.nc;
+        dd.xyr = c.xyr;
+        dd.cur = c.cur;
+        EXPECT_EQ(detdata::series_count(), c.series) << c.nc;
+        EXPECT_EQ(detdata::rows_in_use(), c.rows) << c.xyr;
+        EXPECT_EQ(detdata::groups_in_use(), c.groups) << c.cur;
+    }
+    // The row of a ring: series from 1905, chronology from 1900, rings from 11.
+    dd.fy(1) = 1905;
+    dd.xfy = 1900;
+    dd.ad(1) = 11;
+    EXPECT_EQ(detdata::chronology_row(1, 11), 6);
+    EXPECT_EQ(detdata::chronology_row(1, 14), 9);
+    EXPECT_EQ(detdata::chronology_row(1, 0), -5);
+    // Rings in the store end at the last series' last position, within the arrays.
+    dd.nc = 2;
+    dd.ad(2) = 51;
+    dd.yr(2) = 30;
+    EXPECT_EQ(detdata::rings_in_store(), 80);
+    dd.yr(2) = detdata::max_rings;
+    EXPECT_EQ(detdata::rings_in_store(), detdata::max_rings);
+}
+
 TEST(StoreBoundsDeathTest, IndexPastATableAborts) {
     EXPECT_DEATH(dd.x(1500001) = 1.0, "outside table bounds");
     EXPECT_DEATH(dd.fy(0) = 1, "outside table bounds");

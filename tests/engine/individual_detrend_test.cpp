@@ -354,3 +354,57 @@ TEST_F(IndividualDetrend, MissingJournalStopsTheRun) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(fs::exists("Journal.prn"));  // the file is not created
 }
+
+TEST_F(IndividualDetrend, PerCentSplineOfLengthZeroKeepsTheValues) {
+    // A 10% spline of a 9-ring series has a length of trunc(0.9) = 0: no smoothing,
+    // the curve is the series itself and every index 1 (a period of 1 would fit the
+    // straight line instead). A 10% spline of 20 rings is the 2-point spline.
+    struct Case {
+        int n, period;
+    };
+    for (const Case& c : {Case{9, 0}, Case{20, 2}}) {
+        SCOPED_TRACE(c.n);
+        const std::vector<TestSeries> set{shaped(1900, c.n, hump)};
+        run(set, -10);
+        EXPECT_EQ(dd.jdt(1), -10);
+        std::vector<double> expect(set[0].x);
+        if (c.period > 0) stand::splinet(c.n, set[0].x.data(), c.period, expect.data());
+        for (int p = 1; p <= c.n; ++p) {
+            EXPECT_NEAR(dd.cx(p), expect[static_cast<std::size_t>(p - 1)], 1e-12) << p;
+            if (c.period == 0) {
+                EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+            }
+        }
+    }
+}
+
+TEST_F(IndividualDetrend, SeriesRunningPastTheRingArraysIsFittedOnItsRingsInside) {
+    // A damaged table: the last series claims 40 rings from 20 before the end of the
+    // ring arrays. Only its 20 rings inside are fitted; nothing past the arrays is
+    // read into its curve or written.
+    TestSeries a = shaped(1900, 20, [](int) { return 1.0; });
+    TestSeries b = shaped(1905, 40, [](int) { return 3.0; });
+    rcs_test::load({a, b});
+    const int start = detdata::max_rings - 19;
+    for (int k = 0; k < 20; ++k) {
+        dd.x(start + k) = 3.0;
+        dd.xok(start + k) = 1;
+    }
+    dd.ad(2) = start;
+    dd.ad(3) = detdata::max_rings + 1;
+    const int n = stand::rings_in_store();
+    ASSERT_EQ(n, detdata::max_rings);
+    for (int p = 1; p <= n; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    dd.idt = 5;  // horizontal line at the mean
+    dd.sfo = 2;
+    dd.sfono = 2;
+    stand::cur_detrend();
+    for (int p = 1; p <= 20; ++p) {
+        EXPECT_DOUBLE_EQ(dd.cx(p), 1.0) << p;
+        EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+    }
+    for (int p = start; p <= detdata::max_rings; ++p) {
+        EXPECT_DOUBLE_EQ(dd.cx(p), 3.0) << p;
+        EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
+    }
+}

@@ -255,6 +255,43 @@ TEST_F(NormalDeviatesTest, QuicksortSurvivesValuesThatDoNotCompare) {
     }
 }
 
+// ---- sort_values -----------------------------------------------------------------
+
+TEST(SortValuesTest, AscendingLikeAComparisonSortWithNegativeZeroFirst) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<std::vector<double>> cases = {
+        {3.0, -1.0, 2.0, -7.5, 0.0, 1e-300, -1e-300},
+        {0.0, -0.0, 0.0, -0.0},
+        {inf, -inf, 1.0, -1.0, tiny, -tiny, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()},
+        {2.0, 2.0, 2.0},
+        {5.0},
+    };
+    for (const auto& a : cases) {
+        std::vector<double> out(a.size(), 99.0);
+        const std::vector<double> before = a;
+        stand::sort_values(static_cast<int>(a.size()), a.data(), out.data());
+        std::vector<double> want = a;
+        std::stable_sort(want.begin(), want.end(), [](double x, double y) {
+            return x < y || (x == y && std::signbit(x) && !std::signbit(y));
+        });
+        ASSERT_EQ(out.size(), want.size());
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            EXPECT_EQ(out[k], want[k]) << k;
+            EXPECT_EQ(std::signbit(out[k]), std::signbit(want[k])) << k;
+        }
+        EXPECT_EQ(a, before);
+    }
+    TestRandom rnd;
+    std::vector<double> big(100000);
+    for (auto& x : big) x = (rnd.uniform() - 0.5) * std::pow(10.0, 12.0 * rnd.uniform() - 6.0);
+    std::vector<double> out(big.size());
+    stand::sort_values(static_cast<int>(big.size()), big.data(), out.data());
+    std::sort(big.begin(), big.end());
+    EXPECT_EQ(out, big);
+    stand::sort_values(0, nullptr, nullptr);
+}
+
 // ---- norm_distrib ------------------------------------------------------------------
 
 // Ten series of 120 rings (1200 in all) over 1850..2030, a few rings missing.

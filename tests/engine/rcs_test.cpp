@@ -14,6 +14,7 @@
 #include "engine/rcs_indices.h"
 #include "engine/regional_curves.h"
 #include "engine/series_order.h"
+#include "engine/splines.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "rcs_store_fixture.h"
@@ -372,4 +373,48 @@ TEST_F(Rcs, NoChangeAtTheFirstPassDoesNotStopIt) {
     copy_measurements();
     stand::rcs_detrend();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Det= -2  Iter  1  Diff    0.00000", "Det= -2  Iter  2  Diff    0.00000"}));
+}
+
+TEST_F(Rcs, ChronologySmoothingLengthSignAndZero) {
+    // The smoothing length of the chronologies comes from the settings file unchecked:
+    // a negative length smooths as its absolute value, a length of 0 keeps the
+    // chronology as it is (never the straight line a period of 1 would give).
+    rcs_test::load(noisy_set(12, 50, 11));
+    dd.src = 2;
+    dd.srcno = 2;
+    dd.bfc = 2;
+    copy_measurements();
+    stand::rcs_detrend();
+    const int nr = dd.xyr;
+    ASSERT_GT(nr, 60);
+    for (int r = 1; r <= nr; ++r) ASSERT_NE(dd.cok(r, 12), 0) << r;
+
+    // 30 years: every row present, so the smooth is the plain spline of the column.
+    std::vector<double> col(dd.xcrn.col(12), dd.xcrn.col(12) + nr), expect(static_cast<std::size_t>(nr));
+    stand::splinet(nr, col.data(), 30, expect.data());
+    for (int r = 1; r <= nr; ++r) ASSERT_NEAR(dd.xcsm(r, 12), expect[static_cast<std::size_t>(r - 1)], 1e-12) << r;
+    const std::vector<double> at30(dd.xcsm.col(12), dd.xcsm.col(12) + nr);
+    std::vector<double> group30(dd.xcsm.col(1), dd.xcsm.col(1) + nr);
+
+    struct Case {
+        int cdsp;
+        bool kept;  // the unsmoothed chronology, else the 30-year smooth
+    };
+    for (const Case& k : {Case{-30, false}, Case{0, true}}) {
+        SCOPED_TRACE(k.cdsp);
+        dd.cdsp = k.cdsp;
+        stand::smooth_chronologies();
+        for (int r = 1; r <= nr; ++r) {
+            const double want = k.kept ? dd.xcrn(r, 12) : at30[static_cast<std::size_t>(r - 1)];
+            ASSERT_DOUBLE_EQ(dd.xcsm(r, 12), want) << r;
+        }
+        // Group 1 over its own rows: kept values where it has data, the next present
+        // value in a gap, as the spline fills gaps.
+        const int r1 = dd.xfa(1), r2 = r1 + dd.xaa(1) - 1;
+        for (int r = r2; r >= r1; --r) {
+            double want = group30[static_cast<std::size_t>(r - 1)];
+            if (k.kept) want = dd.cok(r, 1) != 0 ? dd.xcrn(r, 1) : dd.xcsm(r + 1, 1);
+            ASSERT_DOUBLE_EQ(dd.xcsm(r, 1), want) << r;
+        }
+    }
 }

@@ -269,3 +269,38 @@ TEST(SplineMiss, OneOrTwoPresentPointsAreSpreadUnchanged) {
 }
 
 }  // namespace
+
+TEST(SmoothingLength, PeriodFromADerivedLength) {
+    // Truncated, the absolute value, the integer range's top; 0 and NaN: none.
+    const struct {
+        double length;
+        int period;
+    } cases[] = {{30.0, 30}, {-30.0, 30}, {29.9, 29}, {-0.7, 0}, {0.0, 0}, {1e300, 2147483647},
+                 {-1e300, 2147483647}, {std::nan(""), 0}};
+    for (const auto& c : cases) EXPECT_EQ(stand::smoothing_period(c.length), c.period) << c.length;
+}
+
+TEST(SmoothingLength, ZeroKeepsTheValuesAndANegativeLengthIsItsAbsoluteValue) {
+    TestRandom rnd;
+    const auto y = noisy_series(rnd, 30);
+    std::vector<int> ok(30, 1);
+    ok[0] = ok[7] = ok[8] = ok[29] = 0;
+    std::vector<double> pos(30), neg(30), kept(30);
+    stand::splinet(30, y.data(), 12, pos.data());
+    stand::splinet_length(30, y.data(), -12.0, neg.data());
+    expect_near_all(neg, pos, 0.0);
+    stand::splinet_length(30, y.data(), 0.0, kept.data());
+    expect_near_all(kept, y, 0.0);
+
+    stand::spline_miss(30, y.data(), 12, pos.data(), ok.data());
+    stand::spline_miss_length(30, y.data(), -12.0, neg.data(), ok.data());
+    expect_near_all(neg, pos, 0.0);
+    // No smoothing: present points keep their values; a gap takes the next present
+    // value, the points after the last present one the last present value.
+    stand::spline_miss_length(30, y.data(), 0.0, kept.data(), ok.data());
+    std::vector<double> want(y);
+    want[0] = y[1];
+    want[7] = want[8] = y[9];
+    want[29] = y[28];
+    expect_near_all(kept, want, 0.0);
+}

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace figtest {
 
@@ -22,6 +24,12 @@ struct TreeSet {
     int max_rings = 300;
     std::uint32_t seed = 1;
     bool all_equal = false;  // every width 1.00 mm
+    int last_year = 1990;    // series end in last_year - (0 .. last_spread)
+    int last_spread = 290;
+    int pith_gap = 0;        // > 0: every pith year lies this many years before the first ring
+    // When set, the width in millimetres of series s (1-based) in calendar year y at
+    // age a (years since the pith), in place of the generated trend, signal and noise.
+    double (*width)(int s, int year, int age) = nullptr;
 };
 
 namespace detail {
@@ -59,9 +67,10 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
     long rings = 0;
     for (int s = 1; s <= t.series; ++s) {
         const int len = mix.between(t.min_rings, t.max_rings);
-        const int last = 1990 - mix.between(0, 290);
+        const int last = t.last_year - mix.between(0, t.last_spread);
         const int first = last - len + 1;
-        const int pith_year = first - mix.between(1, 20);
+        int pith_year = first - mix.between(1, 20);
+        if (t.pith_gap > 0) pith_year = first - t.pith_gap;
         const double dist = 0.5 + 4.5 * mix.uniform();
         const double level = 0.6 + 0.8 * mix.uniform();
         const std::string name = detail::tucson_name(s);
@@ -86,7 +95,10 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
                 start_line(y);
             }
             int v = 100;
-            if (!t.all_equal) {
+            if (t.width != nullptr) {
+                v = static_cast<int>(std::lround(100.0 * t.width(s, y, y - pith_year)));
+                if (v < 1) v = 1;
+            } else if (!t.all_equal) {
                 const int age = y - pith_year;
                 const double trend = 1.8 * std::exp(-0.015 * age) + 0.4;
                 const double climate = 1.0 + 0.25 * std::sin(0.31 * y) + 0.12 * std::sin(0.071 * y + 1.0);
@@ -105,6 +117,36 @@ inline long write_tree_set(const std::filesystem::path& file, const TreeSet& t) 
         out << line << '\n';
     }
     return rings;
+}
+
+// One series of a hand-built data set: its name (at most 8 characters), first year
+// and widths in hundredths of a millimetre.
+struct HandSeries {
+    std::string name;
+    int first = 0;
+    std::vector<int> widths;
+};
+
+// Writes the series as a Tucson decadal `file` (no pith file).
+inline void write_series_set(const std::filesystem::path& file, const std::vector<HandSeries>& set) {
+    std::ofstream out(file, std::ios::binary);
+    char rec[32];
+    for (const HandSeries& s : set) {
+        std::vector<int> v = s.widths;
+        v.push_back(999);  // the end marker, in the year after the last ring
+        std::string line;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const int year = s.first + static_cast<int>(k);
+            if (k == 0 || year % 10 == 0) {
+                if (k != 0) out << line << '\n';
+                std::snprintf(rec, sizeof rec, "%-8s%4d", s.name.c_str(), year);
+                line = rec;
+            }
+            std::snprintf(rec, sizeof rec, "%6d", v[k]);
+            line += rec;
+        }
+        out << line << '\n';
+    }
 }
 
 // A new, empty temporary folder named prefix + six random characters; an empty
@@ -134,5 +176,44 @@ inline std::string read_whole(const std::filesystem::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A temporary study folder layout (see StudyFolders) whose working folder is the
+// current folder while the object lives; afterwards the old current folder is
+// restored and the layout removed. `ok()` is false when no folder could be made.
+class StudyWorkspace {
+public:
+    explicit StudyWorkspace(const std::string& prefix) : root_(make_temp_folder(prefix)) {
+        if (root_.empty()) return;
+        folders_ = std::make_unique<StudyFolders>(root_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(folders_->work);
+    }
+    StudyWorkspace(const StudyWorkspace&) = delete;
+    StudyWorkspace& operator=(const StudyWorkspace&) = delete;
+    ~StudyWorkspace() {
+        if (root_.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+    bool ok() const { return folders_ != nullptr; }
+    const StudyFolders& folders() const { return *folders_; }
+
+private:
+    std::filesystem::path root_, old_;
+    std::unique_ptr<StudyFolders> folders_;
+};
+
+// The lines of a file's content, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& content) {
+    std::vector<std::string> out;
+    std::istringstream in(content);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+// The lines of a written file, without their line ends (none when it cannot be read).
+inline std::vector<std::string> read_lines(const std::filesystem::path& p) { return lines_of(read_whole(p)); }
 
 }  // namespace figtest
