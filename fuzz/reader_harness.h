@@ -213,15 +213,13 @@ inline void check_store(int from) {
 }
 
 // The headless device, set up once (and again after many pages, which it keeps
-// for tests): every input starts on an empty page with a full queue of clicks for
-// the readers' message waits.
+// for tests, or when something else has reset the kit): every input starts on an
+// empty page with a full queue of clicks for the readers' message waits.
 inline void prepare_kit() {
-    static bool ready = false;
-    if (!ready || hl::pages().size() > 256) {
+    if (hl::pages().size() > 256 || !hl::settings().open) {
         hl::reset();
         hl::use(200, 200);
         plotkit::disini();
-        ready = true;
     }
     plotkit::erase();
     for (std::size_t i = hl::pending_events(); i < 64; ++i) hl::push_event(0, 0, 5);
