@@ -16,9 +16,11 @@
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
 #include "engine/pipeline.h"
+#include "engine/ring_input.h"
 #include "engine/splines.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "shell/settings.h"
 #include "support/file_status.h"
 #include "support/kiss.h"
 #include "support/records.h"
@@ -316,6 +318,22 @@ TEST_F(Figure68Test, EachChronologySlotIsTheRunItsCurvesAndAdjustmentName) {
         for (int r = 1; r <= dd.cyr(spare); ++r)
             ASSERT_EQ(dd.crn(r, c.slot), dd.crn(r, spare)) << c.slot << " row " << r;
     }
+    // Slot 2: the loaded set's one-curve signal-free RCS chronology of normal deviates.
+    shell::det_default();
+    dd.idt = -2;
+    dd.sfo = 2;
+    dd.src = 1;
+    dd.srcno = 4;
+    dd.idb = 2;
+    dd.nc = 0;
+    stand::read_rft("../../raw/rcs/yml-all.raw");
+    dd.cf = spare;
+    stand::detrend();
+    ASSERT_GT(dd.cyr(spare), 0);
+    ASSERT_EQ(dd.cfy(2), dd.cfy(spare));
+    ASSERT_EQ(dd.cyr(2), dd.cyr(spare));
+    for (int r = 1; r <= dd.cyr(spare); ++r) ASSERT_EQ(dd.crn(r, 2), dd.crn(r, spare)) << "row " << r;
+
     // The runs differ from each other, so each comparison names one run (with one
     // curve the adjustment has no group to rescale: slots 9 and 19 agree).
     for (const auto& [a, b] : {std::pair{9, 11}, std::pair{11, 13}, std::pair{11, 21}, std::pair{13, 23}}) {
