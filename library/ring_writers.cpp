@@ -145,7 +145,8 @@ long decade_start(long y) { return (y >= 0 ? y / 10 : -((-y + 9) / 10)) * 10; }
 
 // The Tucson lines of a data set, or false after the message.
 bool tucson_lines(std::string_view file, const RingArray& values, std::vector<std::string>& lines) {
-    const Limits lim{1000.0, 999999, -9999, 9999, missing_thousandths};
+    // A series ending in 9999 would put its end marker on a line for 10000.
+    const Limits lim{1000.0, 999999, -9999, 9998, missing_thousandths};
     std::vector<long long> v;
     Text<8> prev_field;       // name field of the previous series' last line
     long prev_next = 0;       // the year a line continuing it would carry
