@@ -261,7 +261,8 @@ void write_pith(std::string_view file) {
         Text<12> name = dd.nam(i);
         if (name.at(8) == '-') name.set(8, ' ');
         const double d = dd.pthr(i) / 10.0;
-        if (!std::isfinite(d) || d >= 99999.95 || d <= -9999.95 || dd.pth(i) < -99999 || dd.pth(i) > 999999) {
+        // F8.1 holds -99999.9 to 999999.9.
+        if (!std::isfinite(d) || d >= 999999.95 || d <= -99999.95 || dd.pth(i) < -99999 || dd.pth(i) > 999999) {
             refuse(file, "value too wide", dd.nam(i), dd.pth(i));
             return;
         }

@@ -297,6 +297,34 @@ TEST_F(RingWritersTest, DataSetsTheFormatCannotHoldAreNotWritten) {
     }
 }
 
+// "(A10,I6,F8.1)": every distance the eight columns hold is written.
+TEST_F(RingWritersTest, PithDistancesThatFitTheirColumnsAreWritten) {
+    struct Case {
+        double pthr;
+        const char* field;  // "" when refused
+    };
+    const Case cases[] = {
+        {12.5, "     1.3"},       {999999.0, " 99999.9"},  {1000000.0, "100000.0"},
+        {9999999.0, "999999.9"},  {-999999.0, "-99999.9"}, {9999999.6, ""},
+        {-1000000.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pthr);
+        load_store({{"P1", 1900, {1.0}, {}}});
+        dd.pthr(1) = c.pthr;
+        const std::string file = path("p.pth");
+        std::filesystem::remove(file);
+        Outcome o = run([&] { library::write_pith(file); });
+        if (*c.field == 0) {
+            ASSERT_EQ(o.messages.size(), 1u);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            ASSERT_TRUE(o.messages.empty()) << o.messages.front();
+            EXPECT_EQ(lines_of(file), std::vector<std::string>{"P1          1898" + std::string(c.field)});
+        }
+    }
+}
+
 TEST_F(RingWritersTest, OpenFailureIsShownAndNothingIsWritten) {
     load_store({{"A", 1900, {1.0}, {}}});
     const std::string file = path("no/such/folder/a.raw");
