@@ -145,7 +145,8 @@ long decade_start(long y) { return (y >= 0 ? y / 10 : -((-y + 9) / 10)) * 10; }
 
 // The Tucson lines of a data set, or false after the message.
 bool tucson_lines(std::string_view file, const RingArray& values, std::vector<std::string>& lines) {
-    const Limits lim{1000.0, 999999, -9999, 9999, missing_thousandths};
+    // A series ending in 9999 would put its end marker on a line for 10000.
+    const Limits lim{1000.0, 999999, -9999, 9998, missing_thousandths};
     std::vector<long long> v;
     Text<8> prev_field;       // name field of the previous series' last line
     long prev_next = 0;       // the year a line continuing it would carry
@@ -260,7 +261,8 @@ void write_pith(std::string_view file) {
         Text<12> name = dd.nam(i);
         if (name.at(8) == '-') name.set(8, ' ');
         const double d = dd.pthr(i) / 10.0;
-        if (!std::isfinite(d) || d >= 99999.95 || d <= -9999.95 || dd.pth(i) < -99999 || dd.pth(i) > 999999) {
+        // F8.1 holds -99999.9 to 999999.9.
+        if (!std::isfinite(d) || d >= 999999.95 || d <= -99999.95 || dd.pth(i) < -99999 || dd.pth(i) > 999999) {
             refuse(file, "value too wide", dd.nam(i), dd.pth(i));
             return;
         }

@@ -89,6 +89,7 @@ std::vector<DataSet> data_sets() {
           {"H2", 1950, widths(14, 12), {}}}},
         {"a first series of one ring inside its decade", {{"ONE", 1625, widths(1, 13), {}}, {"TWO", 1625, widths(2, 14), {}}}},
         {"a series without rings", {{"R1", 1811, widths(4, 15), {}}, {"NONE", 1815, {}, {}}, {"R3", 1811, widths(4, 16), {}}}},
+        {"a series ending in 9998, its marker on the last line of the year field", {{"LATE", 9990, widths(9, 17), {}}}},
     };
 }
 
@@ -263,6 +264,9 @@ std::vector<Refusal> refusals() {
         {"keyword length field", 1, {{"L1", 1, std::vector<double>(10000, 1.0), {}}},
          " not written, too many rings L1 10000"},
         {"Tucson year field", 0, {{"Y1", 9998, {1.0, 1.0, 1.0}, {}}}, " not written, year out of range Y1 10000"},
+        // Ending in 9999, the end marker would start a line for the year 10000.
+        {"Tucson end marker past the year field", 0, {{"Y2", 9995, {1.0, 1.0, 1.0, 1.0, 1.0}, {}}},
+         " not written, year out of range Y2  9999"},
         {"Tucson blank name", 0, {{"A", 1900, {1.0}, {}}, {"", 1900, {1.0}, {}}}, " not written, blank name   1900"},
         {"compact blank name", 2, {{"", 1900, {1.0}, {}}}, " not written, blank name   1900"},
         {"Tucson name continuing the series before", 0,
@@ -290,6 +294,34 @@ TEST_F(RingWritersTest, DataSetsTheFormatCannotHoldAreNotWritten) {
         ASSERT_EQ(o.messages.size(), 1u);
         EXPECT_EQ(o.messages[0], file + r.message + readers_test::hit);
         EXPECT_EQ(lines_of(file), std::vector<std::string>{"old"});
+    }
+}
+
+// "(A10,I6,F8.1)": every distance the eight columns hold is written.
+TEST_F(RingWritersTest, PithDistancesThatFitTheirColumnsAreWritten) {
+    struct Case {
+        double pthr;
+        const char* field;  // "" when refused
+    };
+    const Case cases[] = {
+        {12.5, "     1.3"},       {999999.0, " 99999.9"},  {1000000.0, "100000.0"},
+        {9999999.0, "999999.9"},  {-999999.0, "-99999.9"}, {9999999.6, ""},
+        {-1000000.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pthr);
+        load_store({{"P1", 1900, {1.0}, {}}});
+        dd.pthr(1) = c.pthr;
+        const std::string file = path("p.pth");
+        std::filesystem::remove(file);
+        Outcome o = run([&] { library::write_pith(file); });
+        if (*c.field == 0) {
+            ASSERT_EQ(o.messages.size(), 1u);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            ASSERT_TRUE(o.messages.empty()) << o.messages.front();
+            EXPECT_EQ(lines_of(file), std::vector<std::string>{"P1          1898" + std::string(c.field)});
+        }
     }
 }
 
