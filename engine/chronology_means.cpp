@@ -148,10 +148,10 @@ RowValues& row_values() {
     return rv;
 }
 
-// Scratch for the absolute deviations of `biwgt`, grown only when a larger sample
-// than any before arrives.
+// Scratch for the absolute deviations of `biwgt`, one per thread, grown only when a
+// larger sample than any before arrives.
 std::vector<double>& deviation_scratch(int n) {
-    static std::vector<double> d;
+    thread_local std::vector<double> d;
     if (d.size() < static_cast<std::size_t>(n))
         d.resize(std::max<std::size_t>(static_cast<std::size_t>(n), detdata::max_series));
     return d;

@@ -9,8 +9,9 @@ namespace stand {
 
 namespace {
 
-// Work arrays of the solver and of the gap routine, kept between calls and grown
-// only when a longer series arrives, so repeated smoothing allocates nothing.
+// Work arrays of the solver and of the gap routine, one set per thread, kept between
+// calls and grown only when a longer series arrives, so repeated smoothing allocates
+// nothing and series can be smoothed on several threads at once.
 struct SplineWork {
     std::vector<double> c, l1, l2, r, z;
     void reserve(int n) {
@@ -26,7 +27,7 @@ struct SplineWork {
 };
 
 SplineWork& solver_work() {
-    static SplineWork w;
+    thread_local SplineWork w;
     return w;
 }
 
@@ -36,7 +37,7 @@ struct GapWork {
 };
 
 GapWork& gap_work() {
-    static GapWork w;
+    thread_local GapWork w;
     return w;
 }
 
@@ -105,7 +106,7 @@ void splinec(int n, const double* y, const int* s, double* out) {
 }
 
 void splinet(int n, const double* y, int period, double* out) {
-    static std::vector<int> periods;
+    thread_local std::vector<int> periods;
     splinec(n, y, constant_periods(periods, n, period), out);
 }
 
