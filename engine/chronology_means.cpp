@@ -8,6 +8,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "support/program_stop.h"
 
@@ -41,10 +42,10 @@ RingRows ring_rows(int i, int r1, int r2) {
     return s;
 }
 
-// Adds v and v^2 of every present ring of the series into column `col` of
-// `xcrn` and `xcsd` (the running sums of the arithmetic means).
-void add_series(int i, const double* v, int col) {
-    const RingRows s = ring_rows(i, 1, max_rows);
+// Adds v and v^2 of every present ring of the series on rows r1..r2 into column
+// `col` of `xcrn` and `xcsd` (the running sums of the arithmetic means).
+void add_series(int i, const double* v, int col, int r1, int r2) {
+    const RingRows s = ring_rows(i, r1, r2);
     double* sum = dd.xcrn.col(col);  // sum[r - 1] is row r
     double* sq = dd.xcsd.col(col);
     const int* ok = dd.xok.data();
@@ -55,6 +56,17 @@ void add_series(int i, const double* v, int col) {
         sum[r - 1] += x;
         sq[r - 1] += x * x;
     }
+}
+
+// Calls body(r1, r2) over blocks of the chronology's rows 1..max_rows: the rows in
+// use on the worker threads, then the rest, which only a damaged table reaches. Each
+// row's sums still take the series in their order.
+template <class F>
+void for_row_blocks(F&& body) {
+    const int nr = rows_in_use();
+    const int grain = std::max(16, nr / (4 * thread_count()) + 1);
+    for_blocks(1, nr, grain, body);
+    if (nr < max_rows) body(nr + 1, max_rows);
 }
 
 // Turns the sums of column `col` into the mean and the standard deviation across
@@ -127,7 +139,7 @@ struct RowValues {
 
     // Biweight mean and standard error of each row r1..r2 into column col.
     void robust_rows(int col, int r1, int r2) {
-        for (int r = r1; r <= r2; ++r) {
+        for_each_item(r1, r2, 8, [&](int r) {
             const int b = start[static_cast<std::size_t>(r)];
             const int n = start[static_cast<std::size_t>(r + 1)] - b;
             double mean = 1.0;
@@ -139,7 +151,7 @@ struct RowValues {
             }
             dd.xcrn(r, col) = mean;
             dd.xcsd(r, col) = se;
-        }
+        });
     }
 };
 
@@ -163,7 +175,9 @@ void arith_mean(const double* v) {
     std::fill(dd.xcrn.col(12), dd.xcrn.col(12) + max_rows, 0.0);
     std::fill(dd.xcsd.col(12), dd.xcsd.col(12) + max_rows, 0.0);
     const int ns = series_count();
-    for (int i = 1; i <= ns; ++i) add_series(i, v, 12);
+    for_row_blocks([&](int r1, int r2) {
+        for (int i = 1; i <= ns; ++i) add_series(i, v, 12, r1, r2);
+    });
     finish_arith_column(12);
 }
 
@@ -172,10 +186,12 @@ void arith_means() {
     dd.xcsd.fill(0.0);
     const int ns = series_count();
     const double* v = dd.dx.data();
-    for (int i = 1; i <= ns; ++i) {
-        const int g = dd.trm(i);
-        if (g >= 1 && g < group_cols) add_series(i, v, g);
-    }
+    for_row_blocks([&](int r1, int r2) {
+        for (int i = 1; i <= ns; ++i) {
+            const int g = dd.trm(i);
+            if (g >= 1 && g < group_cols) add_series(i, v, g, r1, r2);
+        }
+    });
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }

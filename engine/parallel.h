@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/detdata.h"
@@ -53,7 +55,9 @@ void show_messages(const std::vector<std::string>& held);
 // each; blocks in ascending order, all blocks before the call returns). The blocks
 // run on the worker threads; messages that the body raises on the screen are shown
 // afterwards, in the order of the items, exactly as one thread would have shown
-// them. With one thread, or one block, the body runs here in order.
+// them; a block that stops the program (throws) stops it after the messages of the
+// blocks before it and its own. With one thread, or one block, the body runs here
+// in order.
 template <class Body>
 void for_blocks(int first, int last, int grain, Body&& body) {
     if (last < first) return;
@@ -64,19 +68,31 @@ void for_blocks(int first, int last, int grain, Body&& body) {
         body(first, last);
         return;
     }
+    const auto nb = static_cast<std::size_t>(blocks);
     struct Context {
-        Body* body;
+        std::remove_reference_t<Body>* body;
         int first, last, grain;
         std::vector<std::vector<std::string>> held;
-    } ctx{&body, first, last, grain, std::vector<std::vector<std::string>>(static_cast<std::size_t>(blocks))};
+        std::vector<std::exception_ptr> failed;
+    } ctx{&body, first, last, grain, std::vector<std::vector<std::string>>(nb), std::vector<std::exception_ptr>(nb)};
     detail::run_blocks(blocks, [](void* p, int b) {
         auto& c = *static_cast<Context*>(p);
+        const auto k = static_cast<std::size_t>(b);
         const int lo = c.first + b * c.grain;
         const int hi = static_cast<int>(std::min<long>(static_cast<long>(lo) + c.grain - 1, c.last));
-        const detail::HeldMessages hold(&c.held[static_cast<std::size_t>(b)]);
-        (*c.body)(lo, hi);
+        const detail::HeldMessages hold(&c.held[k]);
+        try {
+            (*c.body)(lo, hi);
+        } catch (...) {
+            c.failed[k] = std::current_exception();
+        }
     }, &ctx);
-    for (const auto& h : ctx.held) detail::show_messages(h);
+    // The messages up to the first block that stopped (the program stops there, as
+    // it would have with one thread), then that block's stop.
+    for (std::size_t k = 0; k < nb; ++k) {
+        detail::show_messages(ctx.held[k]);
+        if (ctx.failed[k]) std::rethrow_exception(ctx.failed[k]);
+    }
 }
 
 // Calls f(i) for every i in first..last, in blocks as above.
