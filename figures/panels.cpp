@@ -71,7 +71,6 @@ void draw_count_area(int n, const int* counts, long long m) {
     plotkit::linwid(1);
 
     const double ys = static_cast<double>(dd.grb - dd.grt) / static_cast<double>(m);
-    const long long q1 = m / 4, q2 = 2 * m / 4, q3 = 3 * m / 4;
 
     // Without counts there is no area to draw (and no step n to divide by): only
     // the scale and its texts.
@@ -100,11 +99,7 @@ void draw_count_area(int n, const int* counts, long long m) {
     plotkit::messag("Sample", lx, dd.grt + 38 * span / 100);
     plotkit::messag("Count", lx, dd.grt + 62 * span / 100);
 
-    const std::size_t width = digit_count(m);
-    plotkit::messag(scale_label(m, width), lx, dd.grt);
-    plotkit::messag(scale_label(q3, width), lx, dd.grt + span / 4);
-    plotkit::messag(scale_label(q2, width), lx, dd.grt + span / 2);
-    plotkit::messag(scale_label(q1, width), lx, dd.grt + 75 * span / 100);
+    count_scale_labels(m);
 
     plotkit::height(22);
     plotkit::linwid(1);
@@ -118,6 +113,16 @@ long long largest_count(int n, const int* counts) {
 }
 
 }  // namespace
+
+void count_scale_labels(long long m) {
+    const int span = dd.grb - dd.grt;
+    const int lx = dd.grr + 8;
+    const std::size_t width = digit_count(m);
+    plotkit::messag(scale_label(m, width), lx, dd.grt);
+    plotkit::messag(scale_label(3 * m / 4, width), lx, dd.grt + span / 4);
+    plotkit::messag(scale_label(2 * m / 4, width), lx, dd.grt + span / 2);
+    plotkit::messag(scale_label(m / 4, width), lx, dd.grt + 75 * span / 100);
+}
 
 long long count_scale(long long c) {
     if (c <= 50) return 50;

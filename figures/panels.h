@@ -40,4 +40,8 @@ void plot_treesq(int n, const int* counts, int lowest_top);
 // Top of the count scale for the largest count c (plot_trees' scale table).
 long long count_scale(long long c);
 
+// The four labels m/4, 2m/4, 3m/4 and m of a count scale at the panel's right edge,
+// right-aligned to the width of m, in the current colour and height.
+void count_scale_labels(long long m);
+
 }  // namespace figures

@@ -49,6 +49,12 @@ bool set_figure(int entry, Routine compute, Routine draw) {
 
 void clear_figures() { table.fill(Entry{}); }
 
+bool has_figure(int entry) {
+    if (!is_figure_entry(entry)) return false;
+    const Entry& e = table[static_cast<std::size_t>(entry)];
+    return static_cast<bool>(e.compute) || static_cast<bool>(e.draw);
+}
+
 void rcsv(int entry, int previous) {
     auto& dd = detdata::dd;
     plotkit::erase();

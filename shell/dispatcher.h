@@ -35,6 +35,9 @@ bool set_figure(int entry, Routine compute, Routine draw);
 // Empties the entry table (tests).
 void clear_figures();
 
+// Whether the entry table holds a compute or a draw routine for the entry.
+bool has_figure(int entry);
+
 // Runs menu entry `entry` (2 to 90); `previous` is the entry chosen before it.
 void rcsv(int entry, int previous);
 

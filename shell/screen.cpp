@@ -37,18 +37,6 @@ int button_at(int first, int last, int x, int y) {
     return 0;
 }
 
-void fill_box(int x1, int y1, int x2, int y2, int colour) {
-    const int xs[4] = {x1, x2, x2, x1};
-    const int ys[4] = {y1, y1, y2, y2};
-    plotkit::setclr(colour);
-    plotkit::areaf(xs, ys, 4);
-    plotkit::setclr(12);
-    plotkit::shdpat(0);
-    plotkit::areaf(xs, ys, 4);
-    plotkit::shdpat(16);
-    plotkit::setclr(15);
-}
-
 // Tests the status of the last help-file operation; a failure has been shown and
 // waited for, and ends the program.
 void check(const char* operation) {
@@ -81,6 +69,18 @@ void show_block(std::ifstream& in, const rcs::Text<80>& title, int count) {
 }
 
 }  // namespace
+
+void fill_box(int x1, int y1, int x2, int y2, int colour) {
+    const int xs[4] = {x1, x2, x2, x1};
+    const int ys[4] = {y1, y1, y2, y2};
+    plotkit::setclr(colour);
+    plotkit::areaf(xs, ys, 4);
+    plotkit::setclr(12);
+    plotkit::shdpat(0);
+    plotkit::areaf(xs, ys, 4);
+    plotkit::shdpat(16);
+    plotkit::setclr(15);
+}
 
 void mwrite(int k) {
     if (!message_exists(k)) return;

@@ -7,6 +7,9 @@
 
 namespace shell {
 
+// Fills the box in the colour, outlines it in 12, and leaves solid fill and colour 15.
+void fill_box(int x1, int y1, int x2, int y2, int colour);
+
 // Draws message item k: its text at (x, y + 15) of its box, colour 15.
 void mwrite(int k);
 

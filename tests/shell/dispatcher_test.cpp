@@ -52,6 +52,16 @@ TEST_F(DispatcherTest, OnlyFigureEntriesTakeRoutines) {
     for (int e : {4, 12, 31, 42, 61, 68, 71, 73}) EXPECT_TRUE(shell::set_figure(e, compute_plain, draw_plain)) << e;
 }
 
+TEST_F(DispatcherTest, TheTableTellsWhichEntriesHoldRoutines) {
+    shell::clear_figures();
+    shell::set_figure(5, compute_plain, {draw_variant, 3});
+    shell::set_figure(61, shell::Routine{}, draw_plain);
+    shell::set_figure(62, compute_plain, shell::Routine{});
+    for (int e = -1; e <= 91; ++e) EXPECT_EQ(shell::has_figure(e), e == 5 || e == 61 || e == 62) << e;
+    shell::clear_figures();
+    for (int e = -1; e <= 91; ++e) EXPECT_FALSE(shell::has_figure(e)) << e;
+}
+
 TEST_F(DispatcherTest, EntryRunsComputeThenDrawThenWaits) {
     shell::set_figure(5, compute_plain, {draw_variant, 3});
     shell::set_figure(11, {compute_variant, 1}, {draw_variant, 2});

@@ -1,0 +1,90 @@
+// Times, on each synthetic stand-in of the study data sets, what the figure entries
+// repeat on it: read_rft, one-curve RCS with signal-free passes under the figure
+// defaults, a 30-year spline, and on the Tornetrask set the running RBar and EPS
+// report. A figure entry costs about its number of loads and standardisations
+// times these. Prints one line per set and step. Run by hand (Release, or the
+// Debug build to see the sanitizer cost the end-to-end test meets).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "engine/detdata.h"
+#include "engine/eps_report.h"
+#include "engine/pipeline.h"
+#include "engine/ring_input.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
+#include "shell/settings.h"
+#include "standins/standins.h"
+
+namespace {
+
+using detdata::dd;
+
+double seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main() {
+    namespace hl = plotkit::headless;
+    hl::use(200, 200);
+    plotkit::disini();
+    for (int i = 0; i < 1000; ++i) hl::push_event(0, 0, 5);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("rcs-standins-bench-" + std::to_string(::getpid()));
+    const double t_write = seconds([&] { standins::write_all(dir); });
+    std::printf("%-16s %8.3f s  all sets written\n", "write_all", t_write);
+    std::filesystem::current_path(dir);
+    std::ofstream("Journal.prn").close();
+
+    for (const auto& s : standins::sets()) {
+        const std::string path = (dir / s.file).string();
+        const double t_read = seconds([&] {
+            dd.nc = 0;
+            stand::read_rft(path);
+        });
+        const long rings = static_cast<long>(dd.ad(dd.nc)) + dd.yr(dd.nc) - 1;
+        const double t_rcs = seconds([] {
+            shell::det_default();
+            dd.idt = -2;
+            dd.cf = 1;
+            stand::detrend();
+        });
+        const double t_spl = seconds([] {
+            shell::det_default();
+            dd.idt = 30;
+            dd.cf = 2;
+            stand::detrend();
+        });
+        std::printf("%-16s %5d series %7ld rings  read %7.3f s  RCS s-f %7.3f s  spline %7.3f s\n", s.file, dd.nc,
+                    rings, t_read, t_rcs, t_spl);
+        if (std::string(s.file) == "torn-all.raw") {
+            const double t_eps = seconds([] {
+                shell::det_default();
+                dd.idt = -2;
+                dd.sfo = 2;
+                dd.src = 2;
+                dd.srcno = 2;
+                dd.idb = 1;
+                dd.cf = 1;
+                std::ostringstream out;
+                stand::eps_prep1(50, out);
+            });
+            std::printf("%-16s eps_prep1(50) %7.3f s\n", s.file, t_eps);
+        }
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir);
+    return 0;
+}
