@@ -1,6 +1,7 @@
 // Every figure entry of the menu writes byte-identical files (column files, reports)
-// with one thread and with many, on data sets large enough that the engine splits
-// its work into many blocks of series and rows.
+// with one thread and with many, on the stand-ins of the study data sets and on
+// generated sets, all large enough that the engine splits its work into many blocks
+// of series and rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "plotkit/headless.h"
 #include "shell/dispatcher.h"
 #include "shell/startup.h"
+#include "standins/standins.h"
 #include "support/program_stop.h"
 #include "tests/figures/study_fixture.h"
 
@@ -61,33 +63,46 @@ protected:
             if (e.is_regular_file()) files[e.path().lexically_relative(".").string()] = figtest::read_whole(e.path());
         return files;
     }
+
+    // Every figure entry run with one thread and with many on the data sets in the
+    // data folder: the same files, byte for byte.
+    void expect_same_files() {
+        shell::clear_figures();
+        figures::install_figures();
+        for (int entry = 2; entry <= 90; ++entry) {
+            if (!shell::is_figure_entry(entry)) continue;
+            const auto one = run_entry(entry, 1);
+            const auto many = run_entry(entry, many_threads);
+            // Every figure entry writes its column file.
+            EXPECT_FALSE(one.empty()) << "entry " << entry;
+            ASSERT_EQ(one.size(), many.size()) << "entry " << entry;
+            for (const auto& [file, bytes] : one) {
+                const auto it = many.find(file);
+                ASSERT_NE(it, many.end()) << "entry " << entry << ": " << file;
+                EXPECT_TRUE(it->second == bytes) << "entry " << entry << ": " << file << " differs";
+            }
+        }
+    }
 };
 
-TEST_F(ThreadsEntriesTest, EveryEntryWritesTheSameFilesWithOneThreadAndWithMany) {
+// Generated sets of 80 series each under every name the entries read.
+TEST_F(ThreadsEntriesTest, EveryEntryWritesTheSameFilesOnGeneratedSets) {
     std::uint32_t seed = 11;
     for (const char* name : data_sets) {
         figtest::TreeSet t;
-        t.series = 100;
-        t.min_rings = 40;
-        t.max_rings = 160;
+        t.series = 80;
+        t.min_rings = 30;
+        t.max_rings = 140;
         t.seed = seed++;
         write_data_set(name, t);
     }
-    shell::clear_figures();
-    figures::install_figures();
-    for (int entry = 2; entry <= 90; ++entry) {
-        if (!shell::is_figure_entry(entry)) continue;
-        const auto one = run_entry(entry, 1);
-        const auto many = run_entry(entry, many_threads);
-        // Every figure entry writes its column file.
-        EXPECT_FALSE(one.empty()) << "entry " << entry;
-        ASSERT_EQ(one.size(), many.size()) << "entry " << entry;
-        for (const auto& [file, bytes] : one) {
-            const auto it = many.find(file);
-            ASSERT_NE(it, many.end()) << "entry " << entry << ": " << file;
-            EXPECT_TRUE(it->second == bytes) << "entry " << entry << ": " << file << " differs";
-        }
-    }
+    expect_same_files();
+}
+
+// The stand-ins of the study data sets, each shaped to its figures.
+TEST_F(ThreadsEntriesTest, EveryEntryWritesTheSameFilesOnTheStandIns) {
+    ASSERT_EQ(standins::write_all(folders_->data), "");
+    expect_same_files();
 }
 
 }  // namespace
