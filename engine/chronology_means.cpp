@@ -42,10 +42,10 @@ RingRows ring_rows(int i, int r1, int r2) {
     return s;
 }
 
-// Adds v and v^2 of every present ring of the series on rows r1..r2 into column
-// `col` of `xcrn` and `xcsd` (the running sums of the arithmetic means).
-void add_series(int i, const double* v, int col, int r1, int r2) {
-    const RingRows s = ring_rows(i, r1, r2);
+// Adds v and v^2 of every present ring of the series into column `col` of
+// `xcrn` and `xcsd` (the running sums of the arithmetic means).
+void add_series(int i, const double* v, int col) {
+    const RingRows s = ring_rows(i, 1, max_rows);
     double* sum = dd.xcrn.col(col);  // sum[r - 1] is row r
     double* sq = dd.xcsd.col(col);
     const int* ok = dd.xok.data();
@@ -56,17 +56,6 @@ void add_series(int i, const double* v, int col, int r1, int r2) {
         sum[r - 1] += x;
         sq[r - 1] += x * x;
     }
-}
-
-// Calls body(r1, r2) over blocks of the chronology's rows 1..max_rows: the rows in
-// use on the worker threads, then the rest, which only a damaged table reaches. Each
-// row's sums still take the series in their order.
-template <class F>
-void for_row_blocks(F&& body) {
-    const int nr = rows_in_use();
-    const int grain = std::max(16, nr / (4 * thread_count()) + 1);
-    for_blocks(1, nr, grain, body);
-    if (nr < max_rows) body(nr + 1, max_rows);
 }
 
 // Turns the sums of column `col` into the mean and the standard deviation across
@@ -175,9 +164,7 @@ void arith_mean(const double* v) {
     std::fill(dd.xcrn.col(12), dd.xcrn.col(12) + max_rows, 0.0);
     std::fill(dd.xcsd.col(12), dd.xcsd.col(12) + max_rows, 0.0);
     const int ns = series_count();
-    for_row_blocks([&](int r1, int r2) {
-        for (int i = 1; i <= ns; ++i) add_series(i, v, 12, r1, r2);
-    });
+    for (int i = 1; i <= ns; ++i) add_series(i, v, 12);
     finish_arith_column(12);
 }
 
@@ -186,12 +173,10 @@ void arith_means() {
     dd.xcsd.fill(0.0);
     const int ns = series_count();
     const double* v = dd.dx.data();
-    for_row_blocks([&](int r1, int r2) {
-        for (int i = 1; i <= ns; ++i) {
-            const int g = dd.trm(i);
-            if (g >= 1 && g < group_cols) add_series(i, v, g, r1, r2);
-        }
-    });
+    for (int i = 1; i <= ns; ++i) {
+        const int g = dd.trm(i);
+        if (g >= 1 && g < group_cols) add_series(i, v, g);
+    }
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }

@@ -7,7 +7,6 @@
 #include "engine/detdata.h"
 #include "engine/growth_curves.h"
 #include "engine/messages.h"
-#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "engine/splines.h"
 
@@ -58,34 +57,6 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
     const double* fx = dd.fx.data();
     const int* ok = dd.xok.data();
     double* all = sum.col(12);
-    if (!by_class) {
-        // By age, rows a1..a2 of the curves are summed by themselves on the worker
-        // threads: a series' rings on those rows are one run of its rings (ages rise
-        // with the rings), and every row still takes the series in their order.
-        int top = 1;
-        for (int i = 1; i <= n; ++i)
-            top = std::max(top, curve_row(first_age(i) + dd.yr(i) - 1));
-        const int grain = std::max(16, top / (4 * thread_count()) + 1);
-        for_blocks(1, top, grain, [&](int a1, int a2) {
-            for (int i = 1; i <= n; ++i) {
-                const int g = group_of(dd.trr(i));
-                if (g <= 0) continue;
-                const detdata::RingSpan s = detdata::ring_span(i);
-                const long age0 = first_age(i) - dd.ad(i);  // age of ring p is age0 + p
-                const long p1 = a1 > 1 ? std::max<long>(s.p1, a1 - age0) : s.p1;
-                const long p2 = a2 < max_ages ? std::min<long>(s.p2, a2 - age0) : s.p2;
-                double* col = sum.col(g);
-                for (long p = p1; p <= p2; ++p) {
-                    if (ok[p - 1] == 0) continue;
-                    const int a = curve_row(age0 + p);
-                    const double v = squares ? fx[p - 1] * fx[p - 1] : fx[p - 1];
-                    col[a - 1] += v;
-                    all[a - 1] += v;
-                }
-            }
-        });
-        return;
-    }
     for (int i = 1; i <= n; ++i) {
         const int g = group_of(dd.trr(i));
         if (g <= 0) continue;
