@@ -19,6 +19,7 @@
 #include "engine/messages.h"
 #include "engine/parallel.h"
 #include "engine/pipeline.h"
+#include "engine/rbar.h"
 #include "rcs_store_fixture.h"
 
 namespace {
@@ -212,6 +213,59 @@ TEST_F(ThreadsTest, SeriesThatShareRingsAreTakenOneAfterAnother) {
         const Result many = run_with(many_threads, set, setup, standardise);
         expect_same(one, many, "shared rings, idt " + std::to_string(idt));
     }
+}
+
+// RBar over more series than one chunk of first series holds: the same mean and
+// spread, to the last bit, with one thread and with many.
+TEST_F(ThreadsTest, RBarOfManySeriesIsThePairMeanWithOneThreadAndWithMany) {
+    std::vector<TestSeries> set;
+    for (int s = 0; s < 600; ++s) {
+        TestSeries t;
+        t.fy = 1500 + (s * 7) % 60;
+        for (int k = 0; k < 30 + s % 9; ++k)
+            t.x.push_back(1.0 + 0.5 * std::sin(0.7 * (t.fy + k)) + 0.01 * ((s * 31 + k * 17) % 23));
+        set.push_back(t);
+    }
+    rcs_test::load(set);
+    double r1 = 0.0, sd1 = 0.0, r8 = 0.0, sd8 = 0.0;
+    stand::set_thread_count(1);
+    stand::rbar(dd.x.data(), r1, sd1);
+    stand::set_thread_count(many_threads);
+    stand::rbar(dd.x.data(), r8, sd8);
+    // Every pair overlapping by 21 years or more, its correlation over the common
+    // years, straight from the definition.
+    double sum = 0.0;
+    long pairs = 0, late = 0;
+    for (std::size_t a = 0; a < set.size(); ++a) {
+        for (std::size_t b = a + 1; b < set.size(); ++b) {
+            const int y1 = std::max(set[a].fy, set[b].fy);
+            const int y2 = std::min(set[a].fy + static_cast<int>(set[a].x.size()),
+                                    set[b].fy + static_cast<int>(set[b].x.size())) - 1;
+            const int n = y2 - y1 + 1;
+            if (n < 21) continue;
+            double ma = 0.0, mb = 0.0;
+            for (int y = y1; y <= y2; ++y) {
+                ma += set[a].x[static_cast<std::size_t>(y - set[a].fy)] / n;
+                mb += set[b].x[static_cast<std::size_t>(y - set[b].fy)] / n;
+            }
+            double sab = 0.0, saa = 0.0, sbb = 0.0;
+            for (int y = y1; y <= y2; ++y) {
+                const double da = set[a].x[static_cast<std::size_t>(y - set[a].fy)] - ma;
+                const double db = set[b].x[static_cast<std::size_t>(y - set[b].fy)] - mb;
+                sab += da * db;
+                saa += da * da;
+                sbb += db * db;
+            }
+            sum += sab / std::sqrt(saa * sbb);
+            ++pairs;
+            late += a >= 300 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(late, 0);  // first series beyond the first chunk of 256 take part
+    EXPECT_NEAR(r1, sum / static_cast<double>(pairs), 1e-12);
+    EXPECT_GT(r1, 0.5);  // the shared signal
+    EXPECT_EQ(std::memcmp(&r1, &r8, sizeof r1), 0);
+    EXPECT_EQ(std::memcmp(&sd1, &sd8, sizeof sd1), 0);
 }
 
 // The thread count: the setting forces it, 0 returns to the machine's.
