@@ -59,6 +59,8 @@ void year_mean_sdev(int m, const double* sum, const double* sumsq, const int* co
 
 void sort_on_key(int m, const double* key, const double* v, double* out) {
     if (m < 1) return;
+    // Work arrays of the rows' size: the series tables hold 6000 entries, fewer
+    // than a slot's rows, and keep the series key and order.
     static std::vector<double> keys;
     static std::vector<int> order;
     keys.assign(key, key + m);
@@ -82,6 +84,10 @@ int index_spread() {
     if (f > 1) {
         for (int s = 1; s <= 4; ++s) std::copy(dd.crn.col(s) + f - 1, dd.crn.col(s) + n, dd.crn.col(s));
         std::copy(count + f - 1, count + n, count);
+        // Slot 1's counts and flags move with its values: left in place, every row
+        // would carry the counts of a year f - 1 years earlier into a saved slot.
+        std::copy(dd.num.col(1) + f - 1, dd.num.col(1) + n, dd.num.col(1));
+        std::copy(dd.okc.col(1) + f - 1, dd.okc.col(1) + n, dd.okc.col(1));
     }
     dd.cfy(1) += f - 1;
     dd.cyr(1) = m;

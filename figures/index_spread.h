@@ -38,8 +38,8 @@ void sort_on_key(int m, const double* key, const double* v, double* out);
 //   - rows 1..`cyr`(1) of slots 2 to 8 and the counts of slot 2 cleared;
 //   - the present indices of each year counted into the counts of slot 2;
 //   - the years before the first one with more than three indices trimmed: rows of
-//     slots 1 to 4 and the counts of slot 2 moved up, `cfy`(1) and `cyr`(1) follow,
-//     `cly`(1) stays;
+//     slots 1 to 4, the counts of slots 1 and 2 and the flags of slot 1 moved up,
+//     `cfy`(1) and `cyr`(1) follow, `cly`(1) stays;
 //   - slot 2 the year's mean (1.0 for a year without indices), slot 3 its standard
 //     deviation, slot 4 the standard deviations in ascending order of the mean.
 // Returns the number of years kept, `cyr`(1).

@@ -58,6 +58,7 @@ void rcs_pass(int c) {
         std::copy(dd.xcsm.col(g), dd.xcsm.col(g) + n, dd.crn.col(s));
         std::copy(dd.xnum.col(g), dd.xnum.col(g) + n, dd.num.col(s));
         std::copy(dd.cok.col(g), dd.cok.col(g) + n, dd.okc.col(s));
+        // The years of the rows copied, so the slot never keeps an earlier figure's.
         dd.cfy(s) = dd.cfy(c);
         dd.cly(s) = dd.cly(c);
         dd.cyr(s) = n;

@@ -169,8 +169,10 @@ void set_experiment_titles(std::string_view run3, std::string_view run1, std::st
 void scale_rings_from(int year, double factor) {
     double* x = dd.x.data();
     for (int t = 1; t <= stand::series_count(); ++t) {
+        // From the later of the year and the first ring, when that lies before the
+        // last ring: a series that ends before or in its start year keeps its rings.
         const long skip = static_cast<long>(std::max(year, dd.fy(t))) - dd.fy(t);
-        if (skip >= dd.yr(t)) continue;  // the series ends before the year
+        if (skip >= static_cast<long>(dd.yr(t)) - 1) continue;
         const long first = static_cast<long>(dd.ad(t)) + skip;
         const long last = std::min(static_cast<long>(dd.ad(t)) + dd.yr(t) - 1, static_cast<long>(detdata::max_rings));
         for (long p = first; p <= last; ++p) x[p - 1] *= factor;

@@ -68,8 +68,9 @@ void set_experiment_titles(std::string_view run3, std::string_view run1, std::st
 // The slope experiment's legends and titles for its variant (1 to 3).
 void set_slope_titles(int variant);
 
-// The rings of every series from `year` on multiplied by `factor` (also a series'
-// first ring when it starts after the year, and a last ring in the year itself).
+// The rings of every series from `year` on multiplied by `factor`, from its first
+// ring when it starts after the year; a series whose last ring lies in the year (or
+// that has a single ring after it) keeps its rings, as the study's runs were made.
 void scale_rings_from(int year, double factor);
 
 // The slope trend of run k with slope s over the rows of slot 1: T(r) = 1 + s (r - 1 - h),

@@ -143,6 +143,7 @@ protected:
         for (int k = 1; k <= 12; ++k) {
             dd.crn(k, 1) = 100.0 + k;
             dd.num(k, 1) = 200 + k;
+            dd.okc(k, 1) = k % 3 == 0 ? 0 : 1;
             for (int s = 2; s <= 8; ++s) dd.crn(k, s) = -5.0;
             dd.num(k, 2) = 77;
         }
@@ -173,7 +174,9 @@ TEST_F(IndexSpreadTest, YearsFromTheFirstWithMoreThanThreeIndices) {
         const int year = 1903 + k;
         EXPECT_EQ(dd.num(k, 2), counts[k - 1]) << year;
         EXPECT_DOUBLE_EQ(dd.crn(k, 1), 104.0 + k) << "slot 1 moved up with the trim";
-        EXPECT_EQ(dd.num(k, 1), 200 + k) << "its counts stay";
+        // Its counts and flags move with it, so each row keeps its own year's.
+        EXPECT_EQ(dd.num(k, 1), 204 + k) << year;
+        EXPECT_EQ(dd.okc(k, 1), (k + 4) % 3 == 0 ? 0 : 1) << year;
         const Plain p = plain_stats(present(year), 1.0);
         EXPECT_NEAR(dd.crn(k, 2), p.mean, 1e-12) << year;
         EXPECT_NEAR(dd.crn(k, 3), p.sd, 1e-12) << year;

@@ -157,17 +157,21 @@ TEST(RunRatioTest, NeutralOneWhereTheQuotientHasNoValue) {
     for (const Case& c : cases) EXPECT_EQ(figures::run_ratio(c.num, c.den), c.ratio) << c.num << " / " << c.den;
 }
 
-TEST(ScaleRingsTest, EveryRingFromTheYearOnIsMultiplied) {
-    // (first year, rings) -> number of leading rings left as they were.
+TEST(ScaleRingsTest, RingsFromTheYearOnAreMultipliedWhenItLiesBeforeTheLastRing) {
+    // (first year, rings) -> number of leading rings left as they were. The start is
+    // the later of the year and the first year; a series whose last ring lies in its
+    // start year keeps all its rings.
     struct Case {
         int fy, n, kept;
     };
     const Case cases[] = {
         {1850, 100, 70},  // 1850..1949: 1920 onwards scaled
         {1930, 20, 0},    // starts after the year: from its first ring
-        {1925, 1, 0},     // a single ring after the year
-        {1901, 20, 19},   // ends in the year itself: its last ring is scaled
-        {1920, 1, 0},     // a single ring in the year
+        {1919, 3, 1},     // 1919..1921: 1920 and 1921 scaled
+        {1920, 2, 0},     // 1920..1921: both scaled
+        {1925, 1, 1},     // a single ring after the year: its start is its last ring
+        {1901, 20, 20},   // ends in the year itself: unchanged
+        {1920, 1, 1},     // a single ring in the year: unchanged
         {1800, 50, 50},   // ends before the year: unchanged
         {1900, 20, 20},   // ends the year before
     };
@@ -306,8 +310,10 @@ TEST_F(StepTest, LongStepRatiosComeFromTheUnsmoothedChronologies) {
     std::vector<double> ratio38(dd.crn.col(38), dd.crn.col(38) + dd.cyr(1));
     auto step = [](double f) {
         return [f] {
-            for (int t = 1; t <= dd.nc; ++t)
+            for (int t = 1; t <= dd.nc; ++t) {
+                if (std::max(1880, dd.fy(t)) >= dd.ly(t)) continue;  // ends in or before its start
                 for (int i = std::max(0, 1880 - dd.fy(t)); i < dd.yr(t); ++i) dd.x(dd.ad(t) + i) *= f;
+            }
         };
     };
     reproduce("../../raw/rcs/yml-all.raw", step(1.0));
