@@ -146,8 +146,11 @@ void det_sf_rcs() {
     // No present ring, or a mean of 0 or undefined: the indices stay as they are
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
-    if (m != 0.0 && std::isfinite(m))
-        for (int p = 0; p < nring; ++p) dx[p] /= m;
+    if (m != 0.0 && std::isfinite(m)) {
+        for_blocks(0, nring - 1, 1 << 16, [&](int p1, int p2) {
+            for (int p = p1; p <= p2; ++p) dx[p] /= m;
+        });
+    }
 
     rcs_crn();
 }
