@@ -107,10 +107,6 @@ void mdet_miss(int first, int last) {
     static std::array<int, rows + 1> ycnt, acnt;
     long c = dd.fy(first);
     for (int i = first; i <= last; ++i) c = std::min(c, static_cast<long>(dd.fy(i)));
-    std::fill(ysum.begin(), ysum.end(), 0.0);
-    std::fill(asum.begin(), asum.end(), 0.0);
-    std::fill(ycnt.begin(), ycnt.end(), 0);
-    std::fill(acnt.begin(), acnt.end(), 0);
 
     const double* x = dd.x.data();
     const int* ok = dd.xok.data();
@@ -121,12 +117,31 @@ void mdet_miss(int first, int last) {
         k0 = dd.ad(i) - 1;  // 0-based position of ring 0
         k1 = std::min<long>(k0 + std::max(dd.yr(i), 0), detdata::max_rings);
     };
-
+    // Only the rows and ages the series reach are cleared and averaged: a reading
+    // of a few short series does not pay for the whole tables.
+    long top = 0;
     for (int i = first; i <= last; ++i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
+        top = std::max({top, r0 + (k1 - k0) - 1, a0 + (k1 - k0) - 1});
+    }
+    const auto used = static_cast<std::size_t>(std::clamp<long>(top, 0, rows)) + 1;
+    std::fill_n(ysum.begin(), used, 0.0);
+    std::fill_n(asum.begin(), used, 0.0);
+    std::fill_n(ycnt.begin(), used, 0);
+    std::fill_n(acnt.begin(), used, 0);
+
+    // Which series have a missing ring, noted while the means are summed.
+    static std::array<bool, detdata::max_series + 1> has_missing;
+    for (int i = first; i <= last; ++i) {
+        long a0, r0, k0, k1;
+        ring_span(i, a0, r0, k0, k1);
+        bool missing = false;
         for (long k = k0; k < k1; ++k) {
-            if (ok[k] == 0) continue;
+            if (ok[k] == 0) {
+                missing = true;
+                continue;
+            }
             const long r = r0 + (k - k0), a = a0 + (k - k0);
             if (in_table(r)) {
                 ysum[static_cast<std::size_t>(r)] += x[k];
@@ -137,9 +152,9 @@ void mdet_miss(int first, int last) {
                 ++acnt[static_cast<std::size_t>(a)];
             }
         }
+        has_missing[static_cast<std::size_t>(i)] = missing;
     }
-    for (int r = 1; r <= rows; ++r) {
-        const auto u = static_cast<std::size_t>(r);
+    for (std::size_t u = 1; u < used; ++u) {
         if (ycnt[u] > 0) ysum[u] /= ycnt[u];
         if (acnt[u] > 0) asum[u] /= acnt[u];
     }
@@ -148,18 +163,14 @@ void mdet_miss(int first, int last) {
     for (int i = first; i <= last; ++i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
+        if (!has_missing[static_cast<std::size_t>(i)]) continue;
         double s_sum = 0.0, t_sum = 0.0;
-        bool missing = false;
         for (long k = k0; k < k1; ++k) {
-            if (ok[k] == 0) {
-                missing = true;
-                continue;
-            }
+            if (ok[k] == 0) continue;
             s_sum += x[k];
             const long a = a0 + (k - k0);
             if (in_table(a)) t_sum += asum[static_cast<std::size_t>(a)];
         }
-        if (!missing) continue;
         // S / T would be 0 / 0 for a series without a present ring in the tables
         // (or with only zero widths at ages where every width is zero): its missing
         // rings take the means as they are (ratio 1).

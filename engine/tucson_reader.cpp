@@ -73,8 +73,10 @@ void flag_rings(int from) {
     const double* x = dd.x.data();
     int* ok = dd.xok.data();
     for (int k = std::max(from, 1); k <= n; ++k) ok[k - 1] = 1000.0 * x[k - 1] > -0.5 ? 1 : 0;
+    // One sweep over the whole store without an early exit, which the compiler
+    // vectorises: a store near its capacity is swept on every reading.
     bool missing = false;
-    for (int k = 1; k <= n && !missing; ++k) missing = ok[k - 1] == 0;
+    for (int k = 0; k < n; ++k) missing |= ok[k] == 0;
     if (missing) mdet_miss(1, dd.nc);
 }
 

@@ -58,11 +58,11 @@ public:
 
     T& operator()(long i) {
         check_index(i, Lo, Lo + N - 1);
-        return p_[i - Lo];
+        return p_.get()[i - Lo];
     }
     const T& operator()(long i) const {
         check_index(i, Lo, Lo + N - 1);
-        return p_[i - Lo];
+        return p_.get()[i - Lo];
     }
 
     static constexpr long size() { return N; }
@@ -94,12 +94,12 @@ public:
     T& operator()(long r, long c) {
         check_index(r, 1, R);
         check_index(c, 1, C);
-        return p_[(c - 1) * R + (r - 1)];
+        return p_.get()[(c - 1) * R + (r - 1)];
     }
     const T& operator()(long r, long c) const {
         check_index(r, 1, R);
         check_index(c, 1, C);
-        return p_[(c - 1) * R + (r - 1)];
+        return p_.get()[(c - 1) * R + (r - 1)];
     }
 
     // First entry of column c; the column holds R contiguous entries.

@@ -76,3 +76,61 @@ TEST(FuzzHarness, SeedsReachEveryReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store a base input starts from, checked in full: what the harness puts back
+// after an input must be exactly what a freshly built base holds.
+void expect_base(reader_fuzz::Base b) {
+    using detdata::dd;
+    const int n = reader_fuzz::base_count(b);
+    ASSERT_EQ(dd.nc, n);
+    EXPECT_EQ(dd.ad(1), 1);
+    int bad_rows = 0;
+    for (int i = 1; i <= detdata::max_series; ++i) {
+        const bool in = i <= n;
+        const int r = in ? reader_fuzz::base_rings_of(b, i) : 0;
+        const bool same = in ? (dd.nam(i).trim() == "FULL" && dd.fy(i) == 1000 && dd.yr(i) == r &&
+                                dd.ly(i) == 999 + r && dd.pth(i) == 999 && dd.pthr(i) == 1.0 &&
+                                dd.ad(i + 1) == dd.ad(i) + r)
+                             : (i == n + 1 || dd.ad(i) == 0);
+        if (!same) ++bad_rows;
+    }
+    EXPECT_EQ(bad_rows, 0);
+    EXPECT_EQ(dd.ad(n + 1), reader_fuzz::base_free_ring(b));
+    int bad_rings = 0;
+    for (int k = 1; k < reader_fuzz::base_free_ring(b); ++k)
+        if (dd.x(k) != 1.0 || dd.xok(k) != 1) ++bad_rings;
+    EXPECT_EQ(bad_rings, 0);
+}
+
+// Inputs of every kind one after another, each followed by the set-up of every base:
+// the rows and rings a reading wrote (also one stopped half way) are all put back.
+TEST(FuzzHarness, EveryBaseIsRestoredAfterAnyInput) {
+    using reader_fuzz::Base;
+    const char* kinds[] = {"tucson", "near-ring-capacity", "keyword-twice", "near-capacity", "compact",
+                           "pith", "near-ring-capacity-keyword", "tucson-twice", "near-capacity-compact"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        run(seed(kind));
+        // A reading of series that then stops on a bad line, in each base.
+        for (int mode : {0, 4, 5}) {
+            std::string bad(1, static_cast<char>(mode));
+            bad += "AAA     1901   120   130   140   150   160   170   170   180   190\n"
+                   "AAA     1910   120   130   999\n"
+                   "BBB     1905   100   110   120   130   140\n"
+                   "BBB     19x0 -9999\n";
+            run(bad);
+            // The input's own base first: the store has not been switched since.
+            const Base own = mode == 4 ? Base::many_series : mode == 5 ? Base::many_rings : Base::empty;
+            for (Base b : {own, Base::many_rings, Base::empty, Base::many_series}) {
+                reader_fuzz::prepare_store(b);
+                expect_base(b);
+            }
+        }
+    }
+    plotkit::headless::reset();
+    std::filesystem::remove_all(reader_fuzz::work_dir());
+}
+
+}  // namespace

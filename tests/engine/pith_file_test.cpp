@@ -213,5 +213,21 @@ TEST_F(MissingRingsTest, NothingToEstimateOrNothingToEstimateFrom) {
     EXPECT_NEAR(dd.x(8), 2.5, 1e-12);
 }
 
+TEST_F(MissingRingsTest, AnEarlierLongerEstimationLeavesNothingInTheMeans) {
+    // A first estimation over a long series fills the year and age means far out.
+    std::vector<double> long_series(1000, 1.0);
+    long_series[500] = -1.0;
+    put(1, 1000, 999, long_series);
+    stand::mdet_miss(1, 1);
+    // Then a small set whose ages (302 to 304) lie beyond its year rows (1 to 52).
+    put(1, 2000, 1699, {2.0, -1.0, 4.0});  // ages 302-304
+    put(2, 2050, 1749, {-1.0, 3.0});       // ages 302-303, years no other series has
+    stand::mdet_miss(1, 2);
+    // Age means 302: 2.0, 303: 3.0, 304: 4.0; both ratios S / T are 1. Neither missing
+    // ring has a year mean, so each takes its age mean.
+    EXPECT_NEAR(dd.x(2), 3.0, 1e-12);
+    EXPECT_NEAR(dd.x(4), 2.0, 1e-12);
+}
+
 }  // namespace
 }  // namespace readers_test

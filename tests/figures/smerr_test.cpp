@@ -431,6 +431,38 @@ TEST_F(SmerrDrawTest, ComponentPanelsFromYearOneWithLegendsAndTitles) {
     }
 }
 
+// The kit keeps its settings for the next figure: the ticks set at the end, the
+// last panel's axis titles and, after the spectrum panel only, its Y decimals.
+TEST_F(SmerrDrawTest, SettingsLeftForTheNextFigure) {
+    struct Case {
+        int p;
+        const char* x_title;
+        const char* y_title;
+        int y_digits;
+    };
+    const Case cases[] = {{1, "Period (years)", "Power", 3},
+                          {2, "Calendar Year", "Index", -1},
+                          {3, "Period (years)", "Power", 3},
+                          {4, "Calendar Year", "Index", -1}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.p);
+        detdata::reset_store();
+        plotkit::erase();
+        plotkit::ticks(7, "XY");
+        plotkit::labdig(-1, "XY");
+        fill(cs.p, -1600, 1990, 100);
+        figures::smerrd(cs.p);
+        const auto s = hl::settings();
+        EXPECT_EQ(s.x.ticks, 10);
+        EXPECT_EQ(s.y.ticks, 5);
+        EXPECT_TRUE(s.x.labels);
+        EXPECT_EQ(s.x.title, cs.x_title);
+        EXPECT_EQ(s.y.title, cs.y_title);
+        EXPECT_EQ(s.y.digits, cs.y_digits);
+        EXPECT_EQ(s.x.digits, -1);
+    }
+}
+
 // Data that begin after the axis start: the curves start at the first year, and
 // the count area is padded so that its first count stands at that year.
 TEST_F(SmerrDrawTest, DataBeginningAfterTheAxisStartAreDrawnFromTheirFirstYear) {
