@@ -1,6 +1,7 @@
 // Times the engine and every figure entry with one thread and with all cores, on
 // generated data sets of 100, 1000 and 6000 series (100 to 350 rings each): read +
-// RCS with 10 signal-free passes, the 30-year spline with signal-free passes,
+// RCS with signal-free passes (to convergence within the limit of 10, and 10 passes
+// whatever the convergence), the 30-year spline with signal-free passes,
 // eps_prep1(50), and each figure entry's compute and draw on the headless screen.
 // Run by hand on a Release build:
 //   bench_threads_bench [series ...]
@@ -21,7 +22,9 @@
 #include "engine/eps_report.h"
 #include "engine/parallel.h"
 #include "engine/pipeline.h"
+#include "engine/rcs_chronology.h"
 #include "engine/ring_input.h"
+#include "engine/series_order.h"
 #include "figures/install.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
@@ -118,7 +121,14 @@ int main(int argc, char** argv) {
         try {
             for (int k = 0; k < 1000; ++k) hl::push_event(2800, 50, 5);
             const Step fresh_store = [] { detdata::reset_store(); };
-            compare("read + RCS, 10 signal-free passes", n, rings, runs, fresh_store, [&] { rcs_ten_passes(main_set); });
+            compare("read + RCS, s-f (limit 10 passes)", n, rings, runs, fresh_store, [&] { rcs_ten_passes(main_set); });
+            compare("read + RCS, 10 s-f passes forced", n, rings, runs, fresh_store, [&] {
+                dd.nc = 0;
+                stand::read_rft(main_set.string());
+                figure_settings();
+                stand::multi_alloc();
+                for (int p = 0; p < 10; ++p) stand::det_sf_rcs();
+            });
             compare("30-year spline, signal-free", n, rings, runs, figure_settings, [&] {
                 dd.idt = 30;
                 dd.sfo = 2;
