@@ -16,6 +16,7 @@
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
 #include "engine/eps_report.h"
+#include "engine/frequency_analysis.h"
 #include "engine/messages.h"
 #include "engine/parallel.h"
 #include "engine/pipeline.h"
@@ -266,6 +267,23 @@ TEST_F(ThreadsTest, RBarOfManySeriesIsThePairMeanWithOneThreadAndWithMany) {
     EXPECT_GT(r1, 0.5);  // the shared signal
     EXPECT_EQ(std::memcmp(&r1, &r8, sizeof r1), 0);
     EXPECT_EQ(std::memcmp(&sd1, &sd8, sizeof sd1), 0);
+}
+
+// The spectrum of a long chronology: the same table, to the last bit, with one
+// thread and with many.
+TEST_F(ThreadsTest, SpectrumIsTheSameWithOneThreadAndWithMany) {
+    constexpr int n = 2000, m = 600;
+    std::vector<double> x(n);
+    for (int t = 0; t < n; ++t)
+        x[static_cast<std::size_t>(t)] = std::sin(0.05 * t) + 0.3 * std::sin(0.9 * t + 0.2 * (t % 7));
+    std::vector<double> one_x = x, many_x = x;
+    std::vector<double> one(static_cast<std::size_t>(m + 1) * 5), many(one.size());
+    stand::set_thread_count(1);
+    stand::frequency(n, m, one_x.data(), one.data());
+    stand::set_thread_count(many_threads);
+    stand::frequency(n, m, many_x.data(), many.data());
+    EXPECT_TRUE(same_bits(one, many));
+    EXPECT_TRUE(same_bits(one_x, many_x));
 }
 
 // The thread count: the setting forces it, 0 returns to the machine's.
