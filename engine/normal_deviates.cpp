@@ -160,9 +160,27 @@ struct NoItem {};
 // values compare equal (-0 and +0 among them) or one is NaN: their order is the
 // partition rule's own.
 bool distinct_order(int n, const double* a, int* idx) {
+    const auto size = static_cast<std::size_t>(n);
+    // Indices from one curve tie often: a probe of the first values finds a tie in
+    // them early, and the partition sort starts at once.
+    {
+        constexpr std::size_t slots = std::size_t{1} << 17;  // twice the values probed
+        static std::vector<std::uint64_t> seen(slots);
+        std::fill(seen.begin(), seen.end(), 0);  // 0 is no key of a value that compares
+        const std::size_t probed = std::min(size, slots / 2);
+        for (std::size_t k = 0; k < probed; ++k) {
+            if (std::isnan(a[k])) return false;
+            const std::uint64_t key = order_key(a[k] == 0.0 ? 0.0 : a[k]);  // -0 ties with +0
+            std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
+            while (seen[h] != 0) {
+                if (seen[h] == key) return false;
+                h = (h + 1) & (slots - 1);
+            }
+            seen[h] = key;
+        }
+    }
     static std::vector<std::uint64_t> keys, spare;
     static std::vector<int> pos, spare_pos;
-    const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
     spare.resize(size);
     pos.resize(size);

@@ -229,6 +229,8 @@ TEST_F(NormalDeviatesTest, QuicksortOfNearlyDistinctValuesFollowsItsSteps) {
         {"distinct, small", 17, 0, false},        {"distinct, large", 20000, 0, false},
         {"one tie, small", 17, 9, false},         {"one tie at the end", 20000, 19999, false},
         {"-0 beside +0", 3000, 0, true},          {"-0 alone among distinct values", 3000, 0, false},
+        // past the first 65536 values, which are looked at for ties first
+        {"distinct, very large", 70000, 0, false}, {"one tie far from its twin", 70000, 69999, false},
     };
     for (const Case& c : cases) {
         std::vector<double> a(static_cast<std::size_t>(c.n));
