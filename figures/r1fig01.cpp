@@ -66,15 +66,21 @@ int count_years_to(int last_year) {
 // The mean curve by ring age of all series (`mval` 12) and its counts (`mcnt` 12)
 // into slot `to`, row = age, ages 1 to `sly`(12) (none when no series is loaded).
 // The other rows are cleared, so the age table never shows another figure's numbers
-// past the curve's last age. The span is the ages with data: `sfy`(12) to the last.
+// past the curve's last age. The span is the ages with data, `sfy`(12) to the last,
+// and the slot holds rows 1 to the last age (row = age).
 void keep_age_curve(int to) {
     const int last = dd.nc < 1 ? 0 : std::clamp(dd.sly(12), 0, detdata::max_ages);
     std::fill(dd.crn.col(to), dd.crn.col(to) + detdata::max_rows, 0.0);
     std::fill(dd.num.col(to), dd.num.col(to) + detdata::max_rows, 0);
     std::copy(dd.mval.col(12), dd.mval.col(12) + last, dd.crn.col(to));
     std::copy(dd.mcnt.col(12), dd.mcnt.col(12) + last, dd.num.col(to));
-    const int first = std::clamp(dd.sfy(12), 1, std::max(last, 1));
-    set_span(to, first, last > 0 ? last - first + 1 : 0);
+    if (last < 1) {
+        set_span(to, 0, 0);
+        return;
+    }
+    dd.cfy(to) = std::clamp(dd.sfy(12), 1, last);
+    dd.cly(to) = last;
+    dd.cyr(to) = last;
 }
 
 // One RCS run into `slot` with signal-free passes off (`sfo` 1) or on (2), its age

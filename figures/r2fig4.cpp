@@ -152,6 +152,9 @@ void r2fig4() {
     // not set: blank, rather than whatever an earlier figure left there.
     dd.cnam(61) = "";
     dd.wnam(61) = "";
+    // Rows of the running statistics with fewer than four series are not computed;
+    // they go into the column file as 0 (no pair), not as an earlier figure's values.
+    clear_slot_rows(8, 19, 1, detdata::max_rows);
     stand::eps_prep1(50, report);
     dd.cnam(49) = data_path("yamalad.raw");
     rcs::write_line(report, "");

@@ -276,6 +276,25 @@ TEST_F(FigOneTest, SlotsTraceAndColumnFileFollowTheEngineRuns) {
     }
 }
 
+// An age curve's slot, row = age, spans the first age with trees to the last age,
+// and holds rows 1 to that last age.
+TEST_F(FigOneTest, AgeCurveSlotsSpanTheFirstToTheLastAgeWithRowsUpToTheLast) {
+    write_sets(set(30, 1990, 290, 3), set(20, 1995, 40, 5));
+    figures::r1fig01();
+    for (int slot = 11; slot <= 14; ++slot) {
+        int first = 0, last = 0;
+        for (int a = 1; a <= 619; ++a) {
+            if (dd.num(a, slot) <= 0) continue;
+            if (first == 0) first = a;
+            last = a;
+        }
+        ASSERT_GT(first, 1) << slot;  // ring ages count from the pith, before the first ring
+        EXPECT_EQ(dd.cfy(slot), first) << slot;
+        EXPECT_EQ(dd.cly(slot), last) << slot;
+        EXPECT_EQ(dd.cyr(slot), last) << slot;
+    }
+}
+
 TEST_F(FigOneTest, RunningTheEntryTwiceWritesTheSameFiles) {
     write_sets(set(30, 1990, 290, 3), set(20, 1995, 40, 5));
     figures::r1fig01();

@@ -15,6 +15,7 @@
 
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
+#include "engine/pipeline.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/kiss.h"
@@ -206,6 +207,38 @@ TEST_F(FigureTest, SlotsAfterTheComputationAndTheRescaledTrends) {
             EXPECT_EQ(dd.num(c.length + 1, simple), 0);
         }
     }
+}
+
+// Each case's slots against a fresh run of the engine on the same trees: signal-free
+// passes off for the simple slots, on for the signal-free ones, the regional curve
+// by ring age (not smoothed) with its counts beside each.
+TEST_F(FigureTest, SimpleAndSignalFreeSlotsMatchFreshRunsOfTheirCase) {
+    figures::r1fig07();
+    const int spare = 50, kept_cf = dd.cf;
+    for (int k = 1; k <= 4; ++k) {
+        figures::kv_rand(k);
+        for (int sfo : {1, 2}) {
+            const int slot = 2 + 2 * k + sfo, curve = slot + 20;
+            dd.sfo = sfo;
+            dd.cf = spare;
+            stand::detrend();
+            ASSERT_EQ(dd.cyr(spare), dd.cyr(slot)) << k << " " << sfo;
+            for (int r = 1; r <= dd.cyr(spare); ++r) {
+                ASSERT_EQ(dd.crn(r, slot), dd.crn(r, spare)) << k << " sfo " << sfo << " row " << r;
+                ASSERT_EQ(dd.num(r, slot), dd.num(r, spare)) << k << " sfo " << sfo << " row " << r;
+            }
+            for (int a = 1; a <= dd.sly(12); ++a) {
+                ASSERT_EQ(dd.crn(a, curve), dd.mval(a, 12)) << k << " sfo " << sfo << " age " << a;
+                ASSERT_EQ(dd.num(a, curve), dd.mcnt(a, 12)) << k << " sfo " << sfo << " age " << a;
+            }
+        }
+        // The two runs differ, so the comparison tells them apart.
+        double gap = 0.0;
+        for (int r = 1; r <= dd.cyr(3 + 2 * k); ++r)
+            gap = std::max(gap, std::fabs(dd.crn(r, 3 + 2 * k) - dd.crn(r, 4 + 2 * k)));
+        EXPECT_GT(gap, 1e-3) << k;
+    }
+    dd.cf = kept_cf;
 }
 
 TEST_F(FigureTest, ColumnFilesHeadersRowsAndNoLeftoversPastTheCurves) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -373,6 +374,40 @@ TEST_F(AgesTest, SlopesTrendsAreOneWhereTheRatiosLeaveOne) {
         ASSERT_EQ(rcs::read_record(l, "(6I4,20F7.3)", std::span<int>(ints), std::span<double>(reals)), rcs::ios_ok);
         EXPECT_NEAR(reals[18], dd.crn(a, 62), 0.0005 + 1e-12);
         EXPECT_NEAR(reals[19], dd.crn(a, 64), 0.0005 + 1e-12);
+    }
+}
+
+// Each slope run scales the widths as loaded, not those of the run before it.
+TEST_F(AgesTest, SlopeRatiosAreThoseOfFreshLoadsEachWithItsOwnSlope) {
+    write_sets();
+    figures::r1fig09(2);
+    const int rows = dd.cyr(16), first = dd.cfy(16);
+    const std::vector<double> inc(dd.crn.col(25), dd.crn.col(25) + rows);  // set d
+    const std::vector<double> dec(dd.crn.col(26), dd.crn.col(26) + rows);
+
+    const auto slope = [](double g) {
+        return [g] {
+            int lo = INT_MAX, hi = INT_MIN;
+            for (int t = 1; t <= dd.nc; ++t) {
+                lo = std::min(lo, dd.fy(t));
+                hi = std::max(hi, dd.ly(t));
+            }
+            const int h = (hi - lo + 1) / 2;
+            for (int t = 1; t <= dd.nc; ++t)
+                for (int y = dd.fy(t); y <= dd.ly(t); ++y) dd.x(dd.ad(t) + y - dd.fy(t)) *= 1.0 + g * (y - lo - h);
+        };
+    };
+    engine_run(4, 101, slope(0.001));
+    engine_run(4, 102, slope(0.0));
+    engine_run(4, 103, slope(-0.001));
+    const int d = dd.cfy(101) - first;
+    ASSERT_GT(d, 0);
+    for (int r = 1; r <= dd.cyr(101); ++r) {
+        const double mid = dd.crn(r, 102);
+        ASSERT_GT(mid, 0.0001) << r;
+        const auto a = static_cast<std::size_t>(d + r - 1);
+        ASSERT_NEAR(inc[a], dd.crn(r, 101) / mid, 1e-12) << r;
+        ASSERT_NEAR(dec[a], dd.crn(r, 103) / mid, 1e-12) << r;
     }
 }
 

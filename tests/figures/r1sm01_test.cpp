@@ -229,6 +229,69 @@ TEST_F(MultiSlopeTest, AFileThatLoadsNoSeriesLeavesEmptySlotsNotAnEarlierFigures
     figures::r1sm01d();
 }
 
+// Each later run on a loaded data set starts from exactly the store a fresh read
+// gives: the series table, pith years and distances, the ring widths with the
+// missing rings estimated, and their present flags.
+TEST_F(MultiSlopeTest, ALaterRunStartsFromTheStoreAFreshReadGives) {
+    std::vector<figtest::HandSeries> set = {
+        {"FIN003", 1890, {}}, {"FIN001", 1905, {}}, {"FIN002", 1870, {}}, {"FIN004", 1915, {}}};
+    for (std::size_t s = 0; s < set.size(); ++s)
+        for (int k = 0; k < 40 + 7 * static_cast<int>(s); ++k)
+            set[s].widths.push_back(60 + 13 * ((k * 7 + static_cast<int>(s) * 3) % 11));
+    set[0].widths[35] = -1;  // missing rings, estimated by the reader
+    set[2].widths[52] = -1;
+    figtest::write_series_set(data("finnmrg.raw"), set);
+    std::ofstream(data("finnmrg.pth")) << "FIN003      1871    3.25\nFIN001      1904    0.05\nFIN002      1860    1.50\nFIN004      1902    2.75\n";
+    const std::string path = "../../raw/rcs/finnmrg.raw";
+
+    struct Reader {
+        int nc = 0;
+        std::vector<std::string> nam;
+        std::vector<int> fy, ly, yr, ad, pth, xok;
+        std::vector<double> pthr, x;
+        bool operator==(const Reader&) const = default;
+    };
+    const auto taken = [] {
+        Reader r;
+        r.nc = dd.nc;
+        for (int t = 1; t <= dd.nc; ++t) {
+            r.nam.push_back(dd.nam(t).str());
+            r.fy.push_back(dd.fy(t));
+            r.ly.push_back(dd.ly(t));
+            r.yr.push_back(dd.yr(t));
+            r.ad.push_back(dd.ad(t));
+            r.pth.push_back(dd.pth(t));
+            r.pthr.push_back(dd.pthr(t));
+        }
+        r.ad.push_back(dd.ad(dd.nc + 1));
+        for (int p = 1; p < dd.ad(dd.nc + 1); ++p) {
+            r.x.push_back(dd.x(p));
+            r.xok.push_back(dd.xok(p));
+        }
+        return r;
+    };
+
+    shell::det_default();
+    dd.idt = -2;
+    figures::load_for_run(path, true);
+    ASSERT_EQ(dd.nc, 4);
+    ASSERT_EQ(dd.xok(dd.ad(1) + 35), 0);  // flagged missing and estimated
+    ASSERT_GT(dd.x(dd.ad(1) + 35), 0.0);
+    ASSERT_EQ(dd.pth(1), 1871);
+    for (int k = 1; k <= 2; ++k) {  // two altered, standardised runs
+        figures::step_rings(1920, [k](double w) { return figures::step_factor_width(k, w); });
+        dd.sfo = 1;
+        figures::detrend_into(1);
+        dd.sfo = 2;
+        figures::detrend_into(8);
+        figures::load_for_run(path, false);
+    }
+    const Reader put_back = taken();
+    dd.nc = 0;
+    stand::read_rft(path);
+    EXPECT_TRUE(put_back == taken());
+}
+
 class MultiSlopeDrawTest : public testkit::HeadlessScreenTest {
 protected:
     void SetUp() override {

@@ -399,6 +399,42 @@ TEST_F(EpsComputeTest, RunningTheEntryTwiceWritesTheSameFiles) {
     EXPECT_EQ(figtest::read_whole("EPS_TornTRW.prn"), rep);
 }
 
+TEST_F(EpsComputeTest, YearsWithFewerThanFourSeriesInsideTheRangeWriteNoStaleStatistics) {
+    // Two groups of five Tornetrask series with no series in 1151..1159: those rows
+    // lie inside the running statistics' rows but are not computed, so their five
+    // values must not be what an earlier figure left in slots 8 to 19.
+    std::vector<figtest::HandSeries> torn;
+    for (int s = 0; s < 10; ++s) {
+        const int first = s < 5 ? 1000 : 1160;
+        const int last = s < 5 ? 1150 : 1300;
+        figtest::HandSeries h{"TG" + std::to_string(100 + s), first, {}};
+        for (int y = first; y <= last; ++y) h.widths.push_back(70 + (y * (29 + s)) % 47 + (last - y) / 3);
+        torn.push_back(h);
+    }
+    figtest::write_series_set(data("torn-all.raw"), torn);
+    write_yamal(8, 31);
+    for (int k = 8; k <= 19; ++k)
+        for (int r = 1; r <= detdata::max_rows; ++r) dd.crn(r, k) = 7.777;
+    figures::r2fig4();
+    ASSERT_EQ(dd.cfy(1), 1000);
+    ASSERT_EQ(dd.cfy(2), 26);     // 1025: 25 rows after the first row with four series
+    ASSERT_EQ(dd.cly(2), 277);    // 1276: 24 rows before the last one
+    const auto col = lines_of(figtest::read_whole("R2fig4.col"));
+    ASSERT_EQ(col.size(), 3u * 52u + 7u + 252u);
+    int gap_rows = 0;
+    for (std::size_t at = 3 * 52 + 7; at < col.size(); ++at) {
+        int year = 0, count = 0;
+        std::vector<double> v(5, -9.0);
+        ASSERT_EQ(rcs::read_record(col[at], "(2I5,5F8.3)", year, count, std::span<double>(v)), rcs::ios_ok);
+        EXPECT_EQ(col[at].find("7.777"), std::string::npos) << col[at];
+        if (year < 1151 || year > 1159) continue;
+        ++gap_rows;
+        EXPECT_EQ(count, 0) << year;
+        for (double e : v) EXPECT_EQ(e, 0.0) << year;
+    }
+    EXPECT_EQ(gap_rows, 9);
+}
+
 TEST_F(EpsComputeTest, MissingRingsInTheFiftyYearsAreTakenAsTheyStand) {
     write_torn();
     std::vector<figtest::HandSeries> set;

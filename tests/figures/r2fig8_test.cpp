@@ -10,13 +10,17 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
+#include "engine/pipeline.h"
+#include "engine/ring_input.h"
 #include "engine/splines.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
+#include "shell/settings.h"
 #include "support/file_status.h"
 #include "support/kiss.h"
 #include "support/records.h"
@@ -291,6 +295,52 @@ TEST_F(Figure68Test, ColumnFileSlotsAndByteIdenticalReruns) {
     rcs::kiss_seed_all(1);
     figures::r2fig8();
     EXPECT_EQ(figtest::read_whole("R2fig8.col"), first);
+}
+
+// The six chronologies of the pseudo set against fresh runs of the engine on that
+// set: one, two and three curves, without and with the mean-single adjustment.
+TEST_F(Figure68Test, EachChronologySlotIsTheRunItsCurvesAndAdjustmentName) {
+    write_data({.series = 30, .min_rings = 80, .max_rings = 200});
+    figures::r2fig8();
+    struct Case {
+        int src, srcno, gtr, slot;
+    };
+    const Case cases[] = {{1, 1, 1, 9}, {2, 2, 1, 11}, {2, 3, 1, 13}, {1, 1, 2, 19}, {2, 2, 2, 21}, {2, 3, 2, 23}};
+    const int spare = 200;
+    for (const Case& c : cases) {
+        dd.src = c.src;
+        dd.srcno = c.srcno;
+        dd.gtr = c.gtr;
+        dd.cf = spare;
+        stand::detrend();
+        ASSERT_EQ(dd.cfy(c.slot), dd.cfy(spare)) << c.slot;
+        ASSERT_EQ(dd.cyr(c.slot), dd.cyr(spare)) << c.slot;
+        for (int r = 1; r <= dd.cyr(spare); ++r)
+            ASSERT_EQ(dd.crn(r, c.slot), dd.crn(r, spare)) << c.slot << " row " << r;
+    }
+    // Slot 2: the loaded set's one-curve signal-free RCS chronology of normal deviates.
+    shell::det_default();
+    dd.idt = -2;
+    dd.sfo = 2;
+    dd.src = 1;
+    dd.srcno = 4;
+    dd.idb = 2;
+    dd.nc = 0;
+    stand::read_rft("../../raw/rcs/yml-all.raw");
+    dd.cf = spare;
+    stand::detrend();
+    ASSERT_GT(dd.cyr(spare), 0);
+    ASSERT_EQ(dd.cfy(2), dd.cfy(spare));
+    ASSERT_EQ(dd.cyr(2), dd.cyr(spare));
+    for (int r = 1; r <= dd.cyr(spare); ++r) ASSERT_EQ(dd.crn(r, 2), dd.crn(r, spare)) << "row " << r;
+
+    // The runs differ from each other, so each comparison names one run (with one
+    // curve the adjustment has no group to rescale: slots 9 and 19 agree).
+    for (const auto& [a, b] : {std::pair{9, 11}, std::pair{11, 13}, std::pair{11, 21}, std::pair{13, 23}}) {
+        double gap = 0.0;
+        for (int r = 1; r <= dd.cyr(9); ++r) gap = std::max(gap, std::fabs(dd.crn(r, a) - dd.crn(r, b)));
+        EXPECT_GT(gap, 1e-6) << a << " " << b;
+    }
 }
 
 TEST_F(Figure68Test, ShortChronologiesAreSmoothedOverTheirOwnRowsOnly) {
