@@ -8,6 +8,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "support/program_stop.h"
 
@@ -127,7 +128,7 @@ struct RowValues {
 
     // Biweight mean and standard error of each row r1..r2 into column col.
     void robust_rows(int col, int r1, int r2) {
-        for (int r = r1; r <= r2; ++r) {
+        for_each_item(r1, r2, 8, [&](int r) {
             const int b = start[static_cast<std::size_t>(r)];
             const int n = start[static_cast<std::size_t>(r + 1)] - b;
             double mean = 1.0;
@@ -139,7 +140,7 @@ struct RowValues {
             }
             dd.xcrn(r, col) = mean;
             dd.xcsd(r, col) = se;
-        }
+        });
     }
 };
 
@@ -148,10 +149,10 @@ RowValues& row_values() {
     return rv;
 }
 
-// Scratch for the absolute deviations of `biwgt`, grown only when a larger sample
-// than any before arrives.
+// Scratch for the absolute deviations of `biwgt`, one per thread, grown only when a
+// larger sample than any before arrives.
 std::vector<double>& deviation_scratch(int n) {
-    static std::vector<double> d;
+    thread_local std::vector<double> d;
     if (d.size() < static_cast<std::size_t>(n))
         d.resize(std::max<std::size_t>(static_cast<std::size_t>(n), detdata::max_series));
     return d;

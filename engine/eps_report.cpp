@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/pipeline.h"
 #include "engine/rbar.h"
 #include "engine/series_order.h"
@@ -20,6 +21,13 @@ using detdata::dd;
 using detdata::max_rows;
 
 namespace {
+
+// Sums of the pair correlations of one row's window and their counts, for the
+// detrended (spline) and the RCS indices.
+struct PairSums {
+    double ssum = 0.0, rsum = 0.0;
+    long scnt = 0, rcnt = 0;
+};
 
 double eps_of(double n, double rho) { return n * rho / ((n - 1.0) * rho + 1.0); }
 
@@ -128,77 +136,89 @@ void eps_prep1(int w, std::ostream& out) {
     std::vector<int> by_first(static_cast<std::size_t>(n));
     std::iota(by_first.begin(), by_first.end(), 1);
     std::stable_sort(by_first.begin(), by_first.end(), [](int a, int b) { return dd.fy(a) < dd.fy(b); });
-    std::vector<int> cover, full, part;
-    std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
-    std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
     const double* dx = dd.dx.data();
     const int* ok = dd.xok.data();
 
+    // The pair sums of every row first, each row by itself on the worker threads;
+    // the records follow in row order below.
     const int r_lo = std::max(dd.cfy(2), 1);
     const int r_hi = std::min(dd.cly(2), rows);
+    std::vector<PairSums> sums(static_cast<std::size_t>(std::max(r_hi - r_lo + 1, 0)));
+    for_blocks(r_lo, r_hi, 4, [&](int b_lo, int b_hi) {
+        std::vector<int> cover, full, part;
+        std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
+        std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
+        for (int r = b_lo; r <= b_hi; ++r) {
+            if (dd.okc(r, 2) == 0) continue;
+            const int y1 = y0 + r - h + 1;
+            const int y2 = y1 + w - 1;
+            cover.clear();
+            for (int i : by_first) {
+                if (dd.fy(i) > y1) break;
+                if (dd.ly(i) >= y2) cover.push_back(i);
+            }
+            std::sort(cover.begin(), cover.end());
+
+            // Series with every ring of the window present: their pair correlations are
+            // dot products of normalised windows, summed over all such pairs at once
+            // from the sum of the vectors. Pairs with a missing ring go one by one.
+            full.clear();
+            part.clear();
+            for (int a : cover) {
+                const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
+                bool all = true;
+                for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
+                (all ? full : part).push_back(a);
+            }
+            double ssum = 0.0, rsum = 0.0;
+            long scnt = 0, rcnt = 0;
+            if (full.size() > 1) {
+                std::fill(zs.begin(), zs.end(), 0.0);
+                std::fill(zr.begin(), zr.end(), 0.0);
+                double qs = 0.0, qr = 0.0;
+                for (int a : full) {
+                    const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
+                    qs += add_normalised(dx + pa, w, zs.data());
+                    qr += add_normalised(rcs_index.data() + pa, w, zr.data());
+                }
+                double ns = 0.0, nr2 = 0.0;
+                for (int t = 0; t < w; ++t) {
+                    ns += zs[static_cast<std::size_t>(t)] * zs[static_cast<std::size_t>(t)];
+                    nr2 += zr[static_cast<std::size_t>(t)] * zr[static_cast<std::size_t>(t)];
+                }
+                const long k = static_cast<long>(full.size());
+                ssum += 0.5 * (ns - qs);
+                rsum += 0.5 * (nr2 - qr);
+                scnt += k * (k - 1) / 2;
+                rcnt += k * (k - 1) / 2;
+            }
+            auto add_pair = [&](int a, int b) {
+                const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
+                const int pb = dd.ad(b) + y1 - dd.fy(b) - 1;
+                for (int t = 0; t < w; ++t)
+                    flags[static_cast<std::size_t>(t)] = (ok[pa + t] != 0 && ok[pb + t] != 0) ? 1 : 0;
+                double rho = 0.0;
+                int flag = 0;
+                covmiss(dx + pa, dx + pb, flags.data(), w, rho, flag);
+                if (flag == 0) return;  // too few common years: skipped for both
+                ssum += rho;
+                ++scnt;
+                covmiss(rcs_index.data() + pa, rcs_index.data() + pb, flags.data(), w, rho, flag);
+                if (flag == 0) return;
+                rsum += rho;
+                ++rcnt;
+            };
+            for (std::size_t ia = 0; ia < part.size(); ++ia) {
+                for (int b : full) add_pair(part[ia], b);
+                for (std::size_t ib = ia + 1; ib < part.size(); ++ib) add_pair(part[ia], part[ib]);
+            }
+            sums[static_cast<std::size_t>(r - r_lo)] = {ssum, rsum, scnt, rcnt};
+        }
+    });
+
     for (int r = r_lo; r <= r_hi; ++r) {
         if (dd.okc(r, 2) == 0) continue;
-        const int y1 = y0 + r - h + 1;
-        const int y2 = y1 + w - 1;
-        cover.clear();
-        for (int i : by_first) {
-            if (dd.fy(i) > y1) break;
-            if (dd.ly(i) >= y2) cover.push_back(i);
-        }
-        std::sort(cover.begin(), cover.end());
-
-        // Series with every ring of the window present: their pair correlations are
-        // dot products of normalised windows, summed over all such pairs at once
-        // from the sum of the vectors. Pairs with a missing ring go one by one.
-        full.clear();
-        part.clear();
-        for (int a : cover) {
-            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
-            bool all = true;
-            for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
-            (all ? full : part).push_back(a);
-        }
-        double ssum = 0.0, rsum = 0.0;
-        long scnt = 0, rcnt = 0;
-        if (full.size() > 1) {
-            std::fill(zs.begin(), zs.end(), 0.0);
-            std::fill(zr.begin(), zr.end(), 0.0);
-            double qs = 0.0, qr = 0.0;
-            for (int a : full) {
-                const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
-                qs += add_normalised(dx + pa, w, zs.data());
-                qr += add_normalised(rcs_index.data() + pa, w, zr.data());
-            }
-            double ns = 0.0, nr2 = 0.0;
-            for (int t = 0; t < w; ++t) {
-                ns += zs[static_cast<std::size_t>(t)] * zs[static_cast<std::size_t>(t)];
-                nr2 += zr[static_cast<std::size_t>(t)] * zr[static_cast<std::size_t>(t)];
-            }
-            const long k = static_cast<long>(full.size());
-            ssum += 0.5 * (ns - qs);
-            rsum += 0.5 * (nr2 - qr);
-            scnt += k * (k - 1) / 2;
-            rcnt += k * (k - 1) / 2;
-        }
-        auto add_pair = [&](int a, int b) {
-            const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
-            const int pb = dd.ad(b) + y1 - dd.fy(b) - 1;
-            for (int t = 0; t < w; ++t) flags[static_cast<std::size_t>(t)] = (ok[pa + t] != 0 && ok[pb + t] != 0) ? 1 : 0;
-            double rho = 0.0;
-            int flag = 0;
-            covmiss(dx + pa, dx + pb, flags.data(), w, rho, flag);
-            if (flag == 0) return;  // too few common years: skipped for both
-            ssum += rho;
-            ++scnt;
-            covmiss(rcs_index.data() + pa, rcs_index.data() + pb, flags.data(), w, rho, flag);
-            if (flag == 0) return;
-            rsum += rho;
-            ++rcnt;
-        };
-        for (std::size_t ia = 0; ia < part.size(); ++ia) {
-            for (int b : full) add_pair(part[ia], b);
-            for (std::size_t ib = ia + 1; ib < part.size(); ++ib) add_pair(part[ia], part[ib]);
-        }
+        const auto [ssum, rsum, scnt, rcnt] = sums[static_cast<std::size_t>(r - r_lo)];
 
         // Window means of the spreads.
         double s5 = 0.0, s2 = 0.0, s6 = 0.0, s3 = 0.0;

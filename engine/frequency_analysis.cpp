@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "support/program_stop.h"
 #include "support/records.h"
 
@@ -63,20 +64,22 @@ void ftfreq(int n, int m, double* x, double& mean, double& var, double* table) {
 
     // Autocovariances c(0..m), c(0) the variance.
     std::vector<double> c(static_cast<std::size_t>(m) + 1), raw(static_cast<std::size_t>(m) + 1);
+    // Each lag's sum, and below each frequency's, is worked out by itself (on the
+    // worker threads), in the same order as one after another.
     c[0] = var;
-    for (int lag = 1; lag <= m; ++lag) {
+    for_each_item(1, m, 16, [&](int lag) {
         double s = 0.0;
         for (int t = 0; t < n - lag; ++t) s += x[t] * x[t + lag];
         c[static_cast<std::size_t>(lag)] = (s / n) * (static_cast<double>(n) / (n - lag));
-    }
+    });
 
-    for (int j = 0; j <= m; ++j) {
+    for_each_item(0, m, 16, [&](int j) {
         cell(table, m, j + 1, 1) = j / (2.0 * m);
         double s = var / 2.0;
         for (int lag = 1; lag <= m - 1; ++lag) s += c[static_cast<std::size_t>(lag)] * std::cos(pi * j * lag / m);
         s += c[static_cast<std::size_t>(m)] / 2.0 * std::cos(pi * j);
         raw[static_cast<std::size_t>(j)] = two_over_pi * s;
-    }
+    });
 
     // Hamming smoothing.
     cell(table, m, 1, 2) = 0.54 * raw[0] + 0.46 * raw[1];

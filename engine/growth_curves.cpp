@@ -265,7 +265,7 @@ void spline3(int n, const double* y, const int* cnt, int add, double* out, int h
         for (int i = 0; i < n; ++i) out[i] = y[i];
         return;
     }
-    static std::vector<int> periods;
+    thread_local std::vector<int> periods;
     if (periods.size() < static_cast<std::size_t>(m)) periods.resize(static_cast<std::size_t>(m));
     for (int j = 1; j <= m; ++j) periods[static_cast<std::size_t>(j - 1)] = j + add;
     splinec(m, y, periods.data(), out);

@@ -9,6 +9,7 @@
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/growth_curves.h"
+#include "engine/parallel.h"
 #include "engine/rcs_chronology.h"
 #include "engine/rcs_indices.h"
 #include "engine/series_order.h"
@@ -130,8 +131,7 @@ void fit_series(int i) {
 }  // namespace
 
 void det_sf_cur() {
-    const int n = series_count();
-    for (int i = 1; i <= n; ++i) fit_series(i);
+    for_each_series(fit_series);
     tree_ind();
     if (dd.krb == 2) {
         robust_mean(dd.dx.data());
@@ -221,7 +221,7 @@ void cur_detrend() {
         // Signal-free values, rescaled per series to the sum of its measurements.
         const double* tx = dd.tx.data();
         double* fx = dd.fx.data();
-        for (int i = 1; i <= n; ++i) {
+        for_each_series([&](int i) {
             const detdata::RingSpan s = detdata::ring_span(i);
             const int p1 = s.p1;
             const int len = s.p2 - s.p1 + 1;
@@ -240,13 +240,13 @@ void cur_detrend() {
                 }
             }
             // A zero or undefined sum of the new values leaves them unscaled.
-            if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) continue;
+            if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) return;
             const double scale = st / sf;
             for (int t = 0; t < len; ++t) {
                 const long r = r1 + t;
                 if (r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0) fx[p1 + t - 1] *= scale;
             }
-        }
+        });
         for (int i = 1; i <= max_series; ++i)
             if (dd.jdt(i) != spline_66) dd.jdt(i) = dd.idt;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/plotkit.h"
 #include "support/fixed_text.h"
 #include "support/records.h"
@@ -41,6 +42,8 @@ bool io_err(std::string_view operation, std::string_view file) {
 }
 
 void out_err(std::string_view text) {
+    // A fit on a worker thread: shown later, in the order one thread would show it.
+    if (detail::message_held(text)) return;
     plotkit::setclr(15);
     std::string line(text);
     line += " - hit key to continue";

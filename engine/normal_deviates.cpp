@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,107 @@ void randnorm(int n, double* x) {
     }
 }
 
+namespace {
+
+// Unsigned keys of the same order as the values: negative values with every bit
+// flipped, the others with the sign bit set (-0 before +0).
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+
+std::uint64_t order_key(double v) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return (u & sign_bit) != 0 ? ~u : u | sign_bit;
+}
+
+double key_value(std::uint64_t u) {
+    u = (u & sign_bit) != 0 ? u & ~sign_bit : ~u;
+    double v = 0.0;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// Least-significant-digit radix sort of keys[0..n-1] in four passes of 16 bits,
+// each key moving with its item; stable. `spare` and `spare_items` are work room
+// of the same size.
+template <class Item>
+void radix_sort(std::vector<std::uint64_t>& keys, std::vector<Item>& items, std::vector<std::uint64_t>& spare,
+                std::vector<Item>& spare_items) {
+    constexpr int bits = 16;
+    constexpr int digits = 4;
+    constexpr int radix = 1 << bits;
+    constexpr std::uint64_t mask = radix - 1;
+    const std::size_t size = keys.size();
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * radix, 0u);
+    for (std::size_t k = 0; k < size; ++k)
+        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d) * radix + ((keys[k] >> (bits * d)) & mask)];
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* c = counts.data() + static_cast<std::size_t>(d) * radix;
+        std::uint32_t at = 0;
+        for (int b = 0; b < radix; ++b) {
+            const std::uint32_t here = c[b];
+            c[b] = at;
+            at += here;
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint64_t u = keys[k];
+            const std::uint32_t to = c[(u >> (bits * d)) & mask]++;
+            spare[to] = u;
+            if constexpr (!std::is_empty_v<Item>) spare_items[to] = items[k];
+        }
+        keys.swap(spare);
+        if constexpr (!std::is_empty_v<Item>) items.swap(spare_items);
+    }
+}
+
+struct NoItem {};
+
+// The index order of a[0..n-1] when all values are distinct and none is NaN: then
+// the ascending order is the only one there is, the order the partition sort gives
+// too, and a radix sort finds it in linear time. False (idx unspecified) when two
+// values compare equal (-0 and +0 among them) or one is NaN: their order is the
+// partition rule's own.
+bool distinct_order(int n, const double* a, int* idx) {
+    const auto size = static_cast<std::size_t>(n);
+    // Indices from one curve tie often: a probe of the first values finds a tie in
+    // them early, and the partition sort starts at once.
+    {
+        constexpr std::size_t slots = std::size_t{1} << 17;  // twice the values probed
+        static std::vector<std::uint64_t> seen(slots);
+        std::fill(seen.begin(), seen.end(), 0);  // 0 is no key of a value that compares
+        const std::size_t probed = std::min(size, slots / 2);
+        for (std::size_t k = 0; k < probed; ++k) {
+            if (std::isnan(a[k])) return false;
+            const std::uint64_t key = order_key(a[k] == 0.0 ? 0.0 : a[k]);  // -0 ties with +0
+            std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
+            while (seen[h] != 0) {
+                if (seen[h] == key) return false;
+                h = (h + 1) & (slots - 1);
+            }
+            seen[h] = key;
+        }
+    }
+    static std::vector<std::uint64_t> keys, spare;
+    static std::vector<int> pos, spare_pos;
+    keys.resize(size);
+    spare.resize(size);
+    pos.resize(size);
+    spare_pos.resize(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (std::isnan(a[k])) return false;
+        keys[k] = order_key(a[k]);
+        pos[k] = static_cast<int>(k) + 1;
+    }
+    radix_sort(keys, pos, spare, spare_pos);
+    for (std::size_t k = 1; k < size; ++k)
+        if (key_value(keys[k - 1]) == key_value(keys[k])) return false;
+    std::copy(pos.begin(), pos.end(), idx);
+    return true;
+}
+
+}  // namespace
+
 void quicksort(int n, const double* a, int* idx) {
+    if (n > 16 && distinct_order(n, a, idx)) return;
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
     // The values travel with their positions, so the scans read memory in order
@@ -184,45 +285,14 @@ void quicksort(int n, const double* a, int* idx) {
 
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
-    // Radix sort of the bit patterns turned into unsigned keys of the same order:
-    // negative values with every bit flipped, the others with the sign bit set.
-    constexpr int bits = 16;
-    constexpr int digits = 4;
-    constexpr int radix = 1 << bits;
-    constexpr std::uint64_t mask = radix - 1;
     static std::vector<std::uint64_t> keys, spare;
-    static std::vector<std::uint32_t> counts;
+    static std::vector<NoItem> none;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
     spare.resize(size);
-    counts.assign(static_cast<std::size_t>(digits) * radix, 0u);
-    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-    for (std::size_t k = 0; k < size; ++k) {
-        std::uint64_t u = 0;
-        std::memcpy(&u, v + k, sizeof u);
-        u = (u & sign) != 0 ? ~u : u | sign;
-        keys[k] = u;
-        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d) * radix + ((u >> (bits * d)) & mask)];
-    }
-    for (int d = 0; d < digits; ++d) {
-        std::uint32_t* c = counts.data() + static_cast<std::size_t>(d) * radix;
-        std::uint32_t at = 0;
-        for (int b = 0; b < radix; ++b) {
-            const std::uint32_t here = c[b];
-            c[b] = at;
-            at += here;
-        }
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::uint64_t u = keys[k];
-            spare[c[(u >> (bits * d)) & mask]++] = u;
-        }
-        keys.swap(spare);
-    }
-    for (std::size_t k = 0; k < size; ++k) {
-        std::uint64_t u = keys[k];
-        u = (u & sign) != 0 ? u & ~sign : ~u;
-        std::memcpy(out + k, &u, sizeof u);
-    }
+    for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
+    radix_sort(keys, none, spare, none);
+    for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
 }
 
 void norm_distrib() {
@@ -247,10 +317,17 @@ void norm_distrib() {
         read_random_file(n);
     }
 
-    // The k-th smallest index receives the k-th smallest replacement value.
-    static std::vector<double> sorted;
-    sorted.resize(static_cast<std::size_t>(n));
-    sort_values(n, dd.ax.data(), sorted.data());
+    // The k-th smallest index receives the k-th smallest replacement value. The
+    // values are those of the last call as a rule (the deviates depend on the ring
+    // count alone): their sorted order is then kept from that call.
+    static std::vector<double> last_values, sorted;
+    const auto size = static_cast<std::size_t>(n);
+    if (last_values.size() != size ||
+        (n > 0 && std::memcmp(last_values.data(), dd.ax.data(), size * sizeof(double)) != 0)) {
+        last_values.assign(dd.ax.data(), dd.ax.data() + n);
+        sorted.resize(size);
+        sort_values(n, dd.ax.data(), sorted.data());
+    }
     double* dx = dd.dx.data();
     for (int k = 0; k < n; ++k) dx[order1[static_cast<std::size_t>(k)] - 1] = sorted[static_cast<std::size_t>(k)];
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/splines.h"
 #include "engine/statistics.h"
 
@@ -82,8 +83,8 @@ void rbar(const double* v, double& r, double& sd) {
         pre.assign(max_rings, 0.0);
         tot.assign(detdata::max_series + 1, 0.0);
     }
-    for (int i = 1; i <= nc; ++i) {
-        if (!series_in_rings(i)) continue;
+    for_each_series([&](int i) {
+        if (!series_in_rings(i)) return;
         const int p0 = dd.ad(i) - 1;
         double acc = 0.0;
         for (int k = 0; k < dd.yr(i); ++k) {
@@ -91,7 +92,7 @@ void rbar(const double* v, double& r, double& sd) {
             acc += v[p0 + k];
         }
         tot[static_cast<std::size_t>(i)] = acc;
-    }
+    });
     // Sum of n values of series i from 0-based ring position p.
     auto window_sum = [&](int i, int p, int n) {
         const int end = p + n;
@@ -100,28 +101,42 @@ void rbar(const double* v, double& r, double& sd) {
         return upto - pre[static_cast<std::size_t>(p)];
     };
 
+    // The correlations of the pairs of a chunk of first series are worked out on the
+    // worker threads, each first series' list by itself; they are summed afterwards
+    // in the pairs' order, so the sums are those of one pass over the pairs.
+    constexpr int chunk = 256;
+    static std::vector<std::vector<double>> corr(chunk);
     double sumc = 0.0, sumc2 = 0.0;
     long count = 0;
-    for (int a = 1; a < nc; ++a) {
-        if (!series_in_rings(a)) continue;
-        const int fa = dd.fy(a), la = dd.fy(a) + dd.yr(a) - 1;
-        for (int b = a + 1; b <= nc; ++b) {
-            if (!series_in_rings(b)) continue;
-            const int y1 = std::max(fa, dd.fy(b));
-            const int y2 = std::min(la, dd.fy(b) + dd.yr(b) - 1);
-            const int n = y2 - y1 + 1;
-            if (n < min_overlap) continue;
-            // First common ring of each series (0-based ring position).
-            const int pa = dd.ad(a) - 1 + (y1 - fa);
-            const int pb = dd.ad(b) - 1 + (y1 - dd.fy(b));
-            const double* xa = v + pa;
-            const double* xb = v + pb;
-            const double ma = window_sum(a, pa, n) / n;
-            const double mb = window_sum(b, pb, n) / n;
-            const double c = correlation(interleaved_moments(xa, xb, n, ma, mb));
-            sumc += c;
-            sumc2 += c * c;
-            ++count;
+    for (int a0 = 1; a0 < nc; a0 += chunk) {
+        const int a1 = std::min(a0 + chunk - 1, nc - 1);
+        for_each_item(a0, a1, 4, [&](int a) {
+            std::vector<double>& list = corr[static_cast<std::size_t>(a - a0)];
+            list.clear();
+            if (!series_in_rings(a)) return;
+            const int fa = dd.fy(a), la = dd.fy(a) + dd.yr(a) - 1;
+            for (int b = a + 1; b <= nc; ++b) {
+                if (!series_in_rings(b)) continue;
+                const int y1 = std::max(fa, dd.fy(b));
+                const int y2 = std::min(la, dd.fy(b) + dd.yr(b) - 1);
+                const int n = y2 - y1 + 1;
+                if (n < min_overlap) continue;
+                // First common ring of each series (0-based ring position).
+                const int pa = dd.ad(a) - 1 + (y1 - fa);
+                const int pb = dd.ad(b) - 1 + (y1 - dd.fy(b));
+                const double* xa = v + pa;
+                const double* xb = v + pb;
+                const double ma = window_sum(a, pa, n) / n;
+                const double mb = window_sum(b, pb, n) / n;
+                list.push_back(correlation(interleaved_moments(xa, xb, n, ma, mb)));
+            }
+        });
+        for (int a = a0; a <= a1; ++a) {
+            for (const double c : corr[static_cast<std::size_t>(a - a0)]) {
+                sumc += c;
+                sumc2 += c * c;
+                ++count;
+            }
         }
     }
     if (count == 0) return;  // no pair: 0, the neutral value of an empty mean
@@ -146,16 +161,15 @@ void stabvar2(int L) {
     // low-frequency part.
     static std::vector<double> res;
     if (res.empty()) res.assign(max_rings, 0.0);
-    const int nc = detdata::series_count();
     const double* dx = dd.dx.data();
-    for (int i = 1; i <= nc; ++i) {
-        if (!series_in_rings(i)) continue;
+    for_each_series([&](int i) {
+        if (!series_in_rings(i)) return;
         const int p = dd.ad(i) - 1;
         const int n = dd.yr(i);
         double* out = res.data() + p;
         splinet(n, dx + p, L, out);
         for (int k = 0; k < n; ++k) out[k] = dx[p + k] - out[k];
-    }
+    });
     double rb = 0.0, sd = 0.0;
     rbar(res.data(), rb, sd);
 

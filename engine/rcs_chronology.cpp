@@ -9,6 +9,7 @@
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/rcs_indices.h"
 #include "engine/regional_curves.h"
 #include "engine/series_order.h"
@@ -60,14 +61,13 @@ void unit_mean_groups() {
         m[g] = mean;
         for (int r = 1; r <= nr; ++r) dd.xcrn(r, g) /= mean;
     }
-    const int n = series_count();
     double* dx = dd.dx.data();
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         const double mean = m[group_of(dd.trm(i))];
-        if (mean == 1.0) continue;
+        if (mean == 1.0) return;
         const detdata::RingSpan s = ring_span(i);
         for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] /= mean;
-    }
+    });
 }
 
 }  // namespace
@@ -146,8 +146,11 @@ void det_sf_rcs() {
     // No present ring, or a mean of 0 or undefined: the indices stay as they are
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
-    if (m != 0.0 && std::isfinite(m))
-        for (int p = 0; p < nring; ++p) dx[p] /= m;
+    if (m != 0.0 && std::isfinite(m)) {
+        for_blocks(0, nring - 1, 1 << 16, [&](int p1, int p2) {
+            for (int p = p1; p <= p2; ++p) dx[p] /= m;
+        });
+    }
 
     rcs_crn();
 }
@@ -170,7 +173,6 @@ void rcs_detrend() {
     // statistics, the smoothing and the pipeline's target slot would take the
     // chronology an earlier run left for another data set or other settings.
     const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
-    const int n = series_count();
     const double* crn = dd.xcrn.col(12);
     for (int p = 1; p <= passes; ++p) {
         det_sf_rcs();
@@ -194,7 +196,7 @@ void rcs_detrend() {
         const double* tx = dd.tx.data();
         const int* ok = dd.xok.data();
         double* fx = dd.fx.data();
-        for (int i = 1; i <= n; ++i) {
+        for_each_series([&](int i) {
             const detdata::RingSpan s = ring_span(i);
             long r = detdata::chronology_row(i, s.p1);
             for (int l = s.p1; l <= s.p2; ++l, ++r) {
@@ -202,7 +204,7 @@ void rcs_detrend() {
                                  crn[r - 1] >= 0.01;
                 fx[l - 1] = use ? tx[l - 1] / crn[r - 1] : tx[l - 1];
             }
-        }
+        });
     }
 
     if (dd.trc == 2) {

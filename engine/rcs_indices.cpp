@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "engine/statistics.h"
 
@@ -37,23 +38,21 @@ void curve_values(int i, int g) {
 }  // namespace
 
 void rcs_det() {
-    const int n = series_count();
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([](int i) {
         const int g = group_of(dd.trm(i));
         curve_values(i, g < 1 ? 1 : g);
-    }
+    });
 }
 
 void tree_ind() {
-    const int n = series_count();
     const double* tx = dd.tx.data();
     const double* cx = dd.cx.data();
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         const detdata::RingSpan s = detdata::ring_span(i);
         for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = index_ratio(tx[p - 1], cx[p - 1]);
-        if (dd.ind != 2) continue;
+        if (dd.ind != 2) return;
 
         // Mean and spread of the ratios and of the residuals over the present rings.
         const int o = s.p1 - 1;
@@ -64,24 +63,23 @@ void tree_ind() {
         // rescaling (0/0, x/0): the ratios stand, which already have the mean and
         // spread the residual indices are scaled to.
         const int np = mo.n;
-        if (np < 2) continue;
+        if (np < 2) return;
         const double m1 = mo.mx, m2 = mo.my;
         const double s1 = std::sqrt(mo.xx / (np - 1));
         const double s2 = std::sqrt(mo.yy / (np - 1));
-        if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) continue;
+        if (!(s2 > 0.0) || !std::isfinite(s1 / s2)) return;
         for (int p = s.p1; p <= s.p2; ++p) {
             const double v = ((tx[p - 1] - cx[p - 1]) - m2) / s2 * s1 + m1;
             dx[p - 1] = v < 1e-9 ? 1e-9 : v;
         }
-    }
+    });
 }
 
 void single_mean() {
-    const int n = series_count();
     const double* tx = dd.tx.data();
     const double* cx = dd.cx.data();
     const int* ok = dd.xok.data();
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         curve_values(i, 12);
         const detdata::RingSpan s = detdata::ring_span(i);
         int np = 0;
@@ -93,16 +91,15 @@ void single_mean() {
         }
         // Without a present ring the mean ratio is undefined; 1.0 is the neutral index.
         dd.bfdx(i) = np > 0 ? sum / np : 1.0;
-    }
+    });
 }
 
 void rcs_single() {
-    const int n = series_count();
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         const detdata::RingSpan s = detdata::ring_span(i);
-        if (s.p2 < s.p1) continue;
+        if (s.p2 < s.p1) return;
         int np = 0;
         double sum = 0.0;
         for (int p = s.p1; p <= s.p2; ++p) {
@@ -112,9 +109,9 @@ void rcs_single() {
         }
         // No present ring or an index sum of 0: nothing to scale to, the indices stand.
         const double c_bfdx = np * dd.bfdx(i);
-        if (np == 0 || !std::isfinite(c_bfdx / sum)) continue;
+        if (np == 0 || !std::isfinite(c_bfdx / sum)) return;
         for (int p = s.p1; p <= s.p2; ++p) dx[p - 1] = c_bfdx * dx[p - 1] / sum;
-    }
+    });
 }
 
 }  // namespace stand

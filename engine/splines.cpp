@@ -9,8 +9,9 @@ namespace stand {
 
 namespace {
 
-// Work arrays of the solver and of the gap routine, kept between calls and grown
-// only when a longer series arrives, so repeated smoothing allocates nothing.
+// Work arrays of the solver and of the gap routine, one set per thread, kept between
+// calls and grown only when a longer series arrives, so repeated smoothing allocates
+// nothing and series can be smoothed on several threads at once.
 struct SplineWork {
     std::vector<double> c, l1, l2, r, z;
     void reserve(int n) {
@@ -26,7 +27,7 @@ struct SplineWork {
 };
 
 SplineWork& solver_work() {
-    static SplineWork w;
+    thread_local SplineWork w;
     return w;
 }
 
@@ -36,7 +37,7 @@ struct GapWork {
 };
 
 GapWork& gap_work() {
-    static GapWork w;
+    thread_local GapWork w;
     return w;
 }
 
@@ -74,10 +75,18 @@ void splinec(int n, const double* y, const int* s, double* out) {
 
     // Factorisation and forward substitution in one pass over the interior points.
     // Every input value is read here, before any output is written.
+    // The stiffness term depends on the period alone: worked out again only where the
+    // period changes (once for a constant period).
+    int last_period = 0;
+    double last_c = 0.0;
     for (int i = 2; i <= n - 1; ++i) {
-        const double theta = two_pi / static_cast<double>(s[i - 2]);
-        const double ct = std::cos(theta);
-        c[i] = 2.0 * (ct - 1.0) * (ct - 1.0) / (ct + 2.0);
+        if (i == 2 || s[i - 2] != last_period) {
+            last_period = s[i - 2];
+            const double theta = two_pi / static_cast<double>(last_period);
+            const double ct = std::cos(theta);
+            last_c = 2.0 * (ct - 1.0) * (ct - 1.0) / (ct + 2.0);
+        }
+        c[i] = last_c;
         const double b2 = i >= 4 ? r[i - 2] : 0.0;
         const double b1 = i >= 3 ? r[i - 1] * ((c[i] - 4.0) - l1[i - 1] * b2) : 0.0;
         l2[i] = b2;
@@ -105,7 +114,7 @@ void splinec(int n, const double* y, const int* s, double* out) {
 }
 
 void splinet(int n, const double* y, int period, double* out) {
-    static std::vector<int> periods;
+    thread_local std::vector<int> periods;
     splinec(n, y, constant_periods(periods, n, period), out);
 }
 

@@ -215,6 +215,35 @@ TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsSteps) {
     }
 }
 
+// Distinct values have one ascending order; one tie among them (or -0 beside +0,
+// which compare equal) brings back the partition rule's order for the tied pair.
+TEST_F(NormalDeviatesTest, QuicksortOfNearlyDistinctValuesFollowsItsSteps) {
+    TestRandom rnd;
+    struct Case {
+        const char* what;
+        int n;
+        int tie_at;  // 0: no tie; else a[tie_at] = a[0]
+        bool zeros;  // a[1] = -0.0, a[2] = +0.0
+    };
+    const Case cases[] = {
+        {"distinct, small", 17, 0, false},        {"distinct, large", 20000, 0, false},
+        {"one tie, small", 17, 9, false},         {"one tie at the end", 20000, 19999, false},
+        {"-0 beside +0", 3000, 0, true},          {"-0 alone among distinct values", 3000, 0, false},
+        // past the first 65536 values, which are looked at for ties first
+        {"distinct, very large", 70000, 0, false}, {"one tie far from its twin", 70000, 69999, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> a(static_cast<std::size_t>(c.n));
+        for (double& x : a) x = rnd.uniform() * 2.0 - 1.0;
+        if (c.tie_at > 0) a[static_cast<std::size_t>(c.tie_at)] = a[0];
+        if (std::string(c.what).find("-0") != std::string::npos) a[1] = -0.0;
+        if (c.zeros) a[2] = 0.0;
+        std::vector<int> idx(static_cast<std::size_t>(c.n), 0);
+        stand::quicksort(c.n, a.data(), idx.data());
+        EXPECT_EQ(idx, quicksort_reference(a)) << c.what;
+    }
+}
+
 TEST_F(NormalDeviatesTest, QuicksortOrdersLikeStdSort) {
     TestRandom rnd;
     for (int n : {0, 1, 2, 5, 11, 12, 13, 40, 1000, 100000}) {
@@ -497,6 +526,20 @@ TEST_F(RandomFileTest, ReadsTheNumbersAndShowsTheFirstThree) {
     char expect[128];
     std::snprintf(expect, sizeof expect, "%10.6f%10.6f%10.6f first three numbers - hit key to continue", v[0], v[1], v[2]);
     EXPECT_EQ(texts(), std::vector<std::string>{expect});
+    expect_rank_replacement(old_dx, v);
+}
+
+// Deviates first, then the numbers of "random.prn" for the same ring count: the
+// second replacement takes the file's numbers, not the deviates sorted before.
+TEST_F(RandomFileTest, FileAfterDeviatesOfTheSameRingCountTakesTheFile) {
+    const std::vector<double> v = write_file("  1200", set_rings);
+    std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+    dd.idb = 2;
+    stand::norm_distrib();
+    std::copy(old_dx.begin(), old_dx.end(), dd.dx.data());
+    dd.idb = 3;
+    hl::push_event(10, 10, 5);
+    stand::norm_distrib();
     expect_rank_replacement(old_dx, v);
 }
 

@@ -1,0 +1,168 @@
+// Times the engine and every figure entry with one thread and with all cores, on
+// generated data sets of 100, 1000 and 6000 series (100 to 350 rings each): read +
+// RCS with signal-free passes (to convergence within the limit of 10, and 10 passes
+// whatever the convergence), the 30-year spline with signal-free passes,
+// eps_prep1(50), and each figure entry's compute and draw on the headless screen.
+// Run by hand on a Release build:
+//   bench_threads_bench [series ...]
+// One line per case: seconds with one thread, with all cores, and the speed-up.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/detdata.h"
+#include "engine/eps_report.h"
+#include "engine/parallel.h"
+#include "engine/pipeline.h"
+#include "engine/rcs_chronology.h"
+#include "engine/ring_input.h"
+#include "engine/series_order.h"
+#include "figures/install.h"
+#include "plotkit/headless.h"
+#include "plotkit/plotkit.h"
+#include "shell/dispatcher.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "support/program_stop.h"
+#include "tests/figures/tucson_fixture.h"
+
+namespace fs = std::filesystem;
+namespace hl = plotkit::headless;
+using detdata::dd;
+
+namespace {
+
+// The study data sets the figure entries read.
+const char* const data_sets[] = {"yml-all.raw",   "torn-all.raw",  "torn-liv.raw", "yamalad.raw",  "finnmrg.raw",
+                                 "finn150.raw",   "finn200.raw",   "finn250.raw",  "finn300.raw",  "finn350.raw",
+                                 "randb81up.raw", "randb81dn.raw", "Allm.raw",     "chin005c.rwl", "S88G0812.raw",
+                                 "S88G1112A.mxd"};
+
+using Step = std::function<void()>;
+
+// Best of `runs` timings of f, each after an untimed `prepare`, in seconds.
+double best_of(int runs, const Step& prepare, const Step& f) {
+    double best = 1e30;
+    for (int k = 0; k < runs; ++k) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// One line: the case timed with one thread and with all cores.
+void compare(const std::string& what, int series, long rings, int runs, const Step& prepare, const Step& f) {
+    stand::set_thread_count(1);
+    const double one = best_of(runs, prepare, f);
+    stand::set_thread_count(0);
+    const double all = best_of(runs, prepare, f);
+    std::printf("%-34s %5d series %8ld rings  1 thread %8.3f s  %2d threads %8.3f s  x%5.1f\n", what.c_str(), series,
+                rings, one, stand::thread_count(), all, one / all);
+    std::fflush(stdout);
+}
+
+// The settings a figure starts from, without the journal, into slot 1.
+void figure_settings() {
+    shell::det_default();
+    dd.journal = 0;
+    dd.cf = 1;
+}
+
+void rcs_ten_passes(const fs::path& file) {
+    dd.nc = 0;
+    stand::read_rft(file.string());
+    figure_settings();
+    dd.idt = -2;
+    dd.sfo = 2;
+    dd.sfono = 10;
+    stand::detrend();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> cases;
+    for (int i = 1; i < argc; ++i) cases.push_back(std::atoi(argv[i]));
+    if (cases.empty()) cases = {100, 1000, 6000};
+
+    const fs::path root = fs::temp_directory_path() / ("threads_bench_" + std::to_string(::getpid()));
+    const fs::path home = fs::current_path();
+    hl::use(1280, 905);
+    plotkit::disini();
+    figures::install_figures();
+    int status = 0;
+    for (int n : cases) {
+        fs::remove_all(root);
+        figtest::StudyFolders f(root);
+        long rings = 0;
+        std::uint32_t seed = 1;
+        for (const char* name : data_sets) {
+            figtest::TreeSet t;
+            t.series = n;
+            t.min_rings = 100;
+            t.max_rings = 350;
+            t.seed = seed++;
+            const long r = figtest::write_tree_set(f.data / name, t);
+            if (seed == 2) rings = r;
+        }
+        fs::current_path(f.work);
+        const fs::path main_set = f.data / "yml-all.raw";
+        const int runs = n <= 1000 ? 3 : 2;
+        try {
+            for (int k = 0; k < 1000; ++k) hl::push_event(2800, 50, 5);
+            const Step fresh_store = [] { detdata::reset_store(); };
+            compare("read + RCS, s-f (limit 10 passes)", n, rings, runs, fresh_store, [&] { rcs_ten_passes(main_set); });
+            compare("read + RCS, 10 s-f passes forced", n, rings, runs, fresh_store, [&] {
+                dd.nc = 0;
+                stand::read_rft(main_set.string());
+                figure_settings();
+                stand::multi_alloc();
+                for (int p = 0; p < 10; ++p) stand::det_sf_rcs();
+            });
+            compare("30-year spline, signal-free", n, rings, runs, figure_settings, [&] {
+                dd.idt = 30;
+                dd.sfo = 2;
+                stand::detrend();
+            });
+            compare("eps_prep1(50)", n, rings, runs, figure_settings, [&] {
+                dd.src = 2;
+                dd.srcno = 2;
+                std::ostringstream out;
+                stand::eps_prep1(50, out);
+            });
+            for (int entry = 2; entry <= 90; ++entry) {
+                if (!shell::is_figure_entry(entry)) continue;
+                const Step start = [] {
+                    detdata::reset_store();
+                    hl::reset();
+                    hl::use(1280, 905);
+                    plotkit::disini();
+                    shell::korvel_setup();
+                    for (int k = 0; k < 50; ++k) hl::push_event(2800, 50, 5);  // "Continue"
+                };
+                compare("entry " + std::to_string(entry) + " compute + draw", n, rings, 1, start,
+                        [&] { shell::rcsv(entry, 3); });
+            }
+        } catch (const rcs::ProgramStop&) {
+            std::printf("%5d series: the program stopped\n", n);
+            status = 1;
+        } catch (const std::exception& e) {
+            std::printf("%5d series: %s\n", n, e.what());
+            status = 1;
+        }
+        fs::current_path(home);
+    }
+    fs::remove_all(root);
+    plotkit::disfin();
+    return status;
+}

@@ -1,0 +1,126 @@
+// Work that is independent per series (or per row, per pair block) spread over the
+// machine's cores. Every routine that uses it gives the same results, to the last
+// bit, with one thread as with many: each item is computed by itself, and whatever
+// crosses items is summed afterwards, or in the callers' own fixed order.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/detdata.h"
+
+namespace stand {
+
+// Threads the engine works with: the setting QUENDARY_THREADS when it is a positive
+// whole number (1 forces one thread), otherwise every core of the machine.
+int thread_count();
+
+// Overrides the thread count for the rest of the run (0 returns to the setting or
+// the machine's cores); for tests that compare one thread with many.
+void set_thread_count(int n);
+
+namespace detail {
+
+// Runs task(b) for b = 0 .. blocks-1 on the worker threads, each block once.
+void run_blocks(int blocks, void (*task)(void*, int), void* context);
+
+// Screen messages raised on a worker thread are held in `into` instead of being
+// shown; nullptr shows them at once again. Returns the list held before.
+std::vector<std::string>* hold_messages(std::vector<std::string>* into);
+
+// Holds the messages of the current thread for the life of the object.
+struct HeldMessages {
+    explicit HeldMessages(std::vector<std::string>* into) : before(hold_messages(into)) {}
+    ~HeldMessages() { hold_messages(before); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    std::vector<std::string>* before;
+};
+
+// Keeps `text` when the current thread holds its messages; false when it does not
+// (the message is to be shown now).
+bool message_held(std::string_view text);
+
+// Shows held messages in their order.
+void show_messages(const std::vector<std::string>& held);
+
+}  // namespace detail
+
+// Calls body(lo, hi) over consecutive blocks of first..last (at most `grain` items
+// each; blocks in ascending order, all blocks before the call returns). The blocks
+// run on the worker threads; messages that the body raises on the screen are shown
+// afterwards, in the order of the items, exactly as one thread would have shown
+// them; a block that stops the program (throws) stops it after the messages of the
+// blocks before it and its own. With one thread, or one block, the body runs here
+// in order.
+template <class Body>
+void for_blocks(int first, int last, int grain, Body&& body) {
+    if (last < first) return;
+    if (grain < 1) grain = 1;
+    const long count = static_cast<long>(last) - first + 1;
+    const int blocks = static_cast<int>((count + grain - 1) / grain);
+    if (blocks == 1 || thread_count() == 1) {
+        body(first, last);
+        return;
+    }
+    const auto nb = static_cast<std::size_t>(blocks);
+    struct Context {
+        std::remove_reference_t<Body>* body;
+        int first, last, grain;
+        std::vector<std::vector<std::string>> held;
+        std::vector<std::exception_ptr> failed;
+    } ctx{&body, first, last, grain, std::vector<std::vector<std::string>>(nb), std::vector<std::exception_ptr>(nb)};
+    detail::run_blocks(blocks, [](void* p, int b) {
+        auto& c = *static_cast<Context*>(p);
+        const auto k = static_cast<std::size_t>(b);
+        const int lo = c.first + b * c.grain;
+        const int hi = static_cast<int>(std::min<long>(static_cast<long>(lo) + c.grain - 1, c.last));
+        const detail::HeldMessages hold(&c.held[k]);
+        try {
+            (*c.body)(lo, hi);
+        } catch (...) {
+            c.failed[k] = std::current_exception();
+        }
+    }, &ctx);
+    // The messages up to the first block that stopped (the program stops there, as
+    // it would have with one thread), then that block's stop.
+    for (std::size_t k = 0; k < nb; ++k) {
+        detail::show_messages(ctx.held[k]);
+        if (ctx.failed[k]) std::rethrow_exception(ctx.failed[k]);
+    }
+}
+
+// Calls f(i) for every i in first..last, in blocks as above.
+template <class F>
+void for_each_item(int first, int last, int grain, F&& f) {
+    for_blocks(first, last, grain, [&f](int lo, int hi) {
+        for (int i = lo; i <= hi; ++i) f(i);
+    });
+}
+
+// Whether every series' rings lie at positions of their own (each series after the
+// one before, none overlapping): only then can series be worked on at once. In a
+// damaged table where series share rings, the series are taken one after another,
+// so the later series' values win, as with one thread.
+bool series_apart();
+
+// Calls f(i) for every series i = 1 .. `nc` (within capacity), in blocks of series
+// on the worker threads when their rings lie apart; f(i) writes only the rings and
+// table entries of series i.
+template <class F>
+void for_each_series(F&& f) {
+    constexpr int grain = 32;
+    const int n = detdata::series_count();
+    if (!series_apart()) {
+        for (int i = 1; i <= n; ++i) f(i);
+        return;
+    }
+    for_each_item(1, n, grain, f);
+}
+
+}  // namespace stand
