@@ -185,9 +185,11 @@ void read_srcs() {
     std::vector<int> first(nc), last(nc);
     read_curve_line(in, "(5X,12I8)", first, file);
     read_curve_line(in, "(5X,12I8)", last, file);
-    // The spans must lie in the curve tables (an empty group runs from 4701 to 0).
+    // The spans must lie in the curve tables (an empty group runs from 4701 to 0; a
+    // group whose curve was never built keeps the start-up span 0 to 0).
     for (std::size_t j = 0; j < nc; ++j) {
-        const bool ok = first[j] >= 1 && first[j] <= max_ages + 1 && last[j] >= 0 && last[j] <= max_ages;
+        const bool unset = first[j] == 0 && last[j] == 0;
+        const bool ok = unset || (first[j] >= 1 && first[j] <= max_ages + 1 && last[j] >= 0 && last[j] <= max_ages);
         if (!ok) {
             stand::out_err("SRCS Invalid age span " + rcs::format_record("(2I8)", first[j], last[j]));
             return;

@@ -323,4 +323,27 @@ TEST_F(CurveGroupsTest, RadiusClassListReadsBack) {
     }
 }
 
+// A group whose curve was never built keeps the start-up span 0 to 0; its list
+// reads back all the same.
+TEST_F(CurveGroupsTest, GroupWithoutCurveReadsBack) {
+    dd.sfy(3) = 0;
+    dd.sly(3) = 0;
+    for (int r = 1; r <= 7; ++r) {
+        dd.msmo(r, 3) = 0.0;
+        dd.mcnt(r, 3) = 0;
+    }
+    ASSERT_FALSE(run([] { library::write_srcs(); }).stopped);
+    scramble();
+    const Outcome o = run([] { library::read_srcs(); });
+    ASSERT_FALSE(o.stopped);
+    EXPECT_TRUE(o.messages.empty());
+    EXPECT_EQ(dd.sfy(3), 0);
+    EXPECT_EQ(dd.sly(3), 0);
+    EXPECT_EQ(dd.mok(1, 3), 0);
+    EXPECT_EQ(dd.sfy(2), 3);
+    EXPECT_EQ(dd.sly(12), 7);
+    EXPECT_NEAR(dd.msmo(7, 12), smo(7, 12), 1e-12);
+    EXPECT_EQ(dd.mcnt(7, 12), cnt(7, 12));
+}
+
 }  // namespace
