@@ -1,10 +1,9 @@
 // Curve-group lists (".src"): the writer and the reader.
 //
-// The age-curve list reads back as written. The radius-class list does not: its
-// Start and End lines are written with eight-column fields for both curve kinds but
-// read with ten-column fields, and with 11 groups a radius-class row is written on
-// two lines (its layout has room for 11 pairs) while the reader takes one line per
-// row. Files of both kinds exist in that layout, so both sides keep it.
+// Both curve kinds share the Start and End lines of eight-column fields. A
+// radius-class row has room for 11 pairs on a line, so with 11 groups its column-12
+// pair goes on a second line; the reader reads each kind in the layout it is
+// written in, so a list reads back as written.
 #include "library/curve_groups.h"
 
 #include <algorithm>
@@ -184,12 +183,13 @@ void read_srcs() {
     const std::vector<int> cols = list_columns(g);
     const std::size_t nc = cols.size();
     std::vector<int> first(nc), last(nc);
-    const char* span_fmt = radius ? "(5X,12(I6,4X))" : "(5X,12I8)";
-    read_curve_line(in, span_fmt, first, file);
-    read_curve_line(in, span_fmt, last, file);
-    // The spans must lie in the curve tables (an empty group runs from 4701 to 0).
+    read_curve_line(in, "(5X,12I8)", first, file);
+    read_curve_line(in, "(5X,12I8)", last, file);
+    // The spans must lie in the curve tables (an empty group runs from 4701 to 0; a
+    // group whose curve was never built keeps the start-up span 0 to 0).
     for (std::size_t j = 0; j < nc; ++j) {
-        const bool ok = first[j] >= 1 && first[j] <= max_ages + 1 && last[j] >= 0 && last[j] <= max_ages;
+        const bool unset = first[j] == 0 && last[j] == 0;
+        const bool ok = unset || (first[j] >= 1 && first[j] <= max_ages + 1 && last[j] >= 0 && last[j] <= max_ages);
         if (!ok) {
             stand::out_err("SRCS Invalid age span " + rcs::format_record("(2I8)", first[j], last[j]));
             return;
@@ -212,7 +212,7 @@ void read_srcs() {
 
     std::vector<int> row(2 * nc + 1);
     for (int r = 1; r <= c.last(group_cols); ++r) {
-        read_curve_line(in, "(I5,12(I6,I4))", row, file);
+        read_curve_line(in, radius ? "(I5,11(I6,I4))" : "(I5,12(I6,I4))", row, file);
         if (row[0] != r) {
             dd.mess = "Years wrong " + rcs::format_record("(2I5)", row[0], r);
             stand::out_err(dd.mess.trim());

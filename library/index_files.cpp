@@ -75,15 +75,25 @@ bool read_ind(std::istream& in) {
     dd.cfy(t) = static_cast<int>(decade + static_cast<long>(k));
 
     std::string raw;
-    dd.ios = rcs::read_line(in, raw);
-    if (stand::io_err("Read2", sname)) rcs::stop_program();
-    for (std::size_t p = k; p < 10; ++p) store_pair(t, static_cast<long>(p - k + 1), first, p);
-    long r = 11 - static_cast<long>(k);  // row of the next line's first pair
-    long e = decade + 10;                // decade year of that line
-
-    std::array<int, 20> last{};
-    bool at_end = false;
-    for (;;) {
+    const int st2 = rcs::read_line(in, raw);
+    bool at_end = st2 == rcs::ios_eof;
+    if (!at_end) {
+        dd.ios = st2;
+        if (stand::io_err("Read2", sname)) rcs::stop_program();
+        keep_line(raw);
+    }
+    // A series within one decade has a single decade line: its block ends at the
+    // end of the file or at a line that does not continue the decades (the next
+    // title line), and that line is the block's last.
+    std::array<int, 20> last = first;
+    long r = 1 - static_cast<long>(k);  // row of the last line's first pair
+    long e = decade + 10;               // decade year of the line after it
+    const bool single = at_end || !carries_year(dd.mess, e);
+    if (!single) {
+        for (std::size_t p = k; p < 10; ++p) store_pair(t, static_cast<long>(p - k + 1), first, p);
+        r = 11 - static_cast<long>(k);
+    }
+    while (!single) {
         keep_line(raw);
         dd.ios = rcs::read_record(dd.mess.view(), "(10X,10(I4,I3))", std::span<int>(last));
         if (stand::io_err("Read3", sname)) rcs::stop_program();

@@ -41,6 +41,7 @@ Series ramp(const char* what, int first, int n) {
 
 std::vector<Series> round_trip_series() {
     std::vector<Series> s;
+    s.push_back(ramp("within one decade: a single decade line", 1623, 5));
     s.push_back(ramp("1623 to 1665", 1623, 43));
     s.push_back(ramp("from a decade year, ending 1669", 1620, 50));
     s.push_back(ramp("ending 1668", 1641, 28));
@@ -59,6 +60,8 @@ std::vector<Series> round_trip_series() {
     filler.values[4] = 9.99;
     s.push_back(filler);
     s.push_back(ramp("before AD 1", -25, 37));
+    s.push_back(ramp("across the decade -1000: five-column years", -1013, 30));
+    s.push_back(ramp("from the decade -1000", -1000, 12));
     return s;
 }
 
@@ -195,7 +198,7 @@ TEST_F(IndexFilesTest, EndsOfFile) {
         {"a title and its header lines", title + "RCS method, Ratios\nAge RCS, STD Chron\n", false, "", 0},
         {"a block that ends with the file", title + one + "\n" + two + "\n", false, "", 1},
         {"a second block that ends during its headers", title + one + "\n" + two + "\n" + title + "RCS method, Ratios\n", false, "", 1},
-        {"a block of a single decade line", title + one + "\n", true, "Read2", 0},
+        {"a block of a single decade line", title + one + "\n", false, "", 1},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,13 +215,20 @@ TEST_F(IndexFilesTest, EndsOfFile) {
             EXPECT_EQ(o.messages[0], std::string(c.message) + shown + " fail err =    -1");
         }
     }
-    // A title read as decade pairs after a single-line block fails.
+    // A single-line block ends at the next title line, whose block follows.
     const std::string f = write("end.crn", title + one + "\n" + std::string(20, ' ') + "second title\n" + one + "\n" + two + "\n");
     dd.icf = 0;
     const Outcome o = run([&] { library::read_index(f); });
-    EXPECT_TRUE(o.stopped);
-    ASSERT_EQ(o.messages.size(), 1u);
-    EXPECT_EQ(o.messages[0], "Read3t fail err =  5010");
+    EXPECT_FALSE(o.stopped);
+    EXPECT_TRUE(o.messages.empty());
+    ASSERT_EQ(dd.icf, 2);
+    EXPECT_EQ(dd.cfy(1), 1620);
+    EXPECT_EQ(dd.cly(1), 1621);
+    EXPECT_NEAR(dd.crn(2, 1), 0.002, 1e-12);
+    EXPECT_EQ(dd.wnam(2).trim(), "second title");
+    EXPECT_EQ(dd.cfy(2), 1620);
+    EXPECT_EQ(dd.cly(2), 1631);
+    EXPECT_NEAR(dd.crn(12, 2), 0.002, 1e-12);
 
     const Outcome missing = run([&] { library::read_index(path("none.crn")); });
     EXPECT_TRUE(missing.stopped);
