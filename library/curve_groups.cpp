@@ -1,9 +1,10 @@
 // Curve-group lists (".src"): the writer and the reader.
 //
-// Both curve kinds share the Start and End lines of eight-column fields. A
-// radius-class row has room for 11 pairs on a line, so with 11 groups its column-12
-// pair goes on a second line; the reader reads each kind in the layout it is
-// written in, so a list reads back as written.
+// The age-curve list reads back as written. The radius-class list does not: its
+// Start and End lines are written with eight-column fields for both curve kinds but
+// read with ten-column fields, and with 11 groups a radius-class row is written on
+// two lines (its layout has room for 11 pairs) while the reader takes one line per
+// row. Files of both kinds exist in that layout, so both sides keep it.
 #include "library/curve_groups.h"
 
 #include <algorithm>
@@ -183,8 +184,9 @@ void read_srcs() {
     const std::vector<int> cols = list_columns(g);
     const std::size_t nc = cols.size();
     std::vector<int> first(nc), last(nc);
-    read_curve_line(in, "(5X,12I8)", first, file);
-    read_curve_line(in, "(5X,12I8)", last, file);
+    const char* span_fmt = radius ? "(5X,12(I6,4X))" : "(5X,12I8)";
+    read_curve_line(in, span_fmt, first, file);
+    read_curve_line(in, span_fmt, last, file);
     // The spans must lie in the curve tables (an empty group runs from 4701 to 0; a
     // group whose curve was never built keeps the start-up span 0 to 0).
     for (std::size_t j = 0; j < nc; ++j) {
@@ -212,7 +214,7 @@ void read_srcs() {
 
     std::vector<int> row(2 * nc + 1);
     for (int r = 1; r <= c.last(group_cols); ++r) {
-        read_curve_line(in, radius ? "(I5,11(I6,I4))" : "(I5,12(I6,I4))", row, file);
+        read_curve_line(in, "(I5,12(I6,I4))", row, file);
         if (row[0] != r) {
             dd.mess = "Years wrong " + rcs::format_record("(2I5)", row[0], r);
             stand::out_err(dd.mess.trim());

@@ -275,54 +275,6 @@ TEST_F(CurveGroupsTest, ElevenGroupRows) {
 
 namespace {
 
-// A radius-class list reads back as written, with eleven groups too (the
-// column-12 pair of every row then on a line of its own).
-TEST_F(CurveGroupsTest, RadiusClassListReadsBack) {
-    for (const int g : {3, 11}) {
-        SCOPED_TRACE(g);
-        fill_store();
-        dd.trc = 2;
-        dd.srcno = g;
-        std::vector<int> cs;
-        for (int c = 1; c <= g; ++c) cs.push_back(c);
-        cs.push_back(12);
-        for (const int c : cs) {
-            dd.dfy(c) = 1 + c % 3;
-            dd.dly(c) = c == 12 ? 6 : 4 + c % 3;
-            for (int r = 1; r <= 6; ++r) {
-                dd.dsmo(r, c) = smo(r, c);
-                dd.dcnt(r, c) = cnt(r, c);
-            }
-        }
-        ASSERT_FALSE(run([] { library::write_srcs(); }).stopped);
-        dd.dsmo.fill(3.0);
-        dd.dval.fill(3.0);
-        dd.dcnt.fill(99);
-        dd.dok.fill(1);
-        dd.dfy.fill(8);
-        dd.dly.fill(9);
-        dd.mssd.fill(0.25);
-        const Outcome o = run([] { library::read_srcs(); });
-        ASSERT_FALSE(o.stopped);
-        EXPECT_TRUE(o.messages.empty());
-        EXPECT_EQ(dd.trc, 2);
-        EXPECT_EQ(dd.srcno, g);
-        for (const int c : cs) {
-            SCOPED_TRACE(c);
-            EXPECT_EQ(dd.dfy(c), 1 + c % 3);
-            EXPECT_EQ(dd.dly(c), c == 12 ? 6 : 4 + c % 3);
-            for (int r = 1; r <= 6; ++r) {
-                EXPECT_NEAR(dd.dsmo(r, c), smo(r, c), 1e-12) << r;
-                EXPECT_NEAR(dd.dval(r, c), smo(r, c), 1e-12) << r;
-                EXPECT_EQ(dd.dcnt(r, c), cnt(r, c)) << r;
-                EXPECT_EQ(dd.dok(r, c), 1) << r;
-            }
-            EXPECT_EQ(dd.dcnt(7, c), 0);
-        }
-        EXPECT_EQ(dd.mssd(1, 1), 0.25);  // the age tables stay as they were
-    }
-}
-
 // A group whose curve was never built keeps the start-up span 0 to 0; its list
 // reads back all the same.
 TEST_F(CurveGroupsTest, GroupWithoutCurveReadsBack) {
