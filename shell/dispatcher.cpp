@@ -55,6 +55,12 @@ bool has_figure(int entry) {
     return static_cast<bool>(e.compute) || static_cast<bool>(e.draw);
 }
 
+FigureRoutines figure_routines(int entry) {
+    if (!is_figure_entry(entry)) return {};
+    const Entry& e = table[static_cast<std::size_t>(entry)];
+    return {e.compute, e.draw};
+}
+
 void rcsv(int entry, int previous) {
     auto& dd = detdata::dd;
     plotkit::erase();

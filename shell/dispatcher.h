@@ -38,6 +38,14 @@ void clear_figures();
 // Whether the entry table holds a compute or a draw routine for the entry.
 bool has_figure(int entry);
 
+// The compute and the draw routine the entry table holds for a figure entry (empty
+// routines for any other entry), for timing them apart.
+struct FigureRoutines {
+    Routine compute;
+    Routine draw;
+};
+FigureRoutines figure_routines(int entry);
+
 // Runs menu entry `entry` (2 to 90); `previous` is the entry chosen before it.
 void rcsv(int entry, int previous);
 

@@ -62,6 +62,19 @@ TEST_F(DispatcherTest, TheTableTellsWhichEntriesHoldRoutines) {
     for (int e = -1; e <= 91; ++e) EXPECT_FALSE(shell::has_figure(e)) << e;
 }
 
+TEST_F(DispatcherTest, TheTableHandsBackAnEntrysRoutines) {
+    shell::clear_figures();
+    shell::set_figure(5, compute_plain, {draw_variant, 3});
+    shell::figure_routines(5).compute();
+    shell::figure_routines(5).draw();
+    EXPECT_EQ(calls, (std::vector<std::string>{"compute", "draw 3"}));
+    for (int e : {-1, 2, 6, 13, 91}) {
+        EXPECT_FALSE(shell::figure_routines(e).compute) << e;
+        EXPECT_FALSE(shell::figure_routines(e).draw) << e;
+    }
+    shell::clear_figures();
+}
+
 TEST_F(DispatcherTest, EntryRunsComputeThenDrawThenWaits) {
     shell::set_figure(5, compute_plain, {draw_variant, 3});
     shell::set_figure(11, {compute_variant, 1}, {draw_variant, 2});
