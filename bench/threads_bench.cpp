@@ -6,18 +6,13 @@
 // Run by hand on a Release build:
 //   bench_threads_bench [series ...]
 // One line per case: seconds with one thread, with all cores, and the speed-up.
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/detdata.h"
 #include "engine/eps_report.h"
 #include "engine/parallel.h"
@@ -30,9 +25,6 @@
 #include "plotkit/plotkit.h"
 #include "shell/dispatcher.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
-#include "support/program_stop.h"
-#include "tests/figures/tucson_fixture.h"
 
 namespace fs = std::filesystem;
 namespace hl = plotkit::headless;
@@ -40,22 +32,14 @@ using detdata::dd;
 
 namespace {
 
-// The study data sets the figure entries read.
-const char* const data_sets[] = {"yml-all.raw",   "torn-all.raw",  "torn-liv.raw", "yamalad.raw",  "finnmrg.raw",
-                                 "finn150.raw",   "finn200.raw",   "finn250.raw",  "finn300.raw",  "finn350.raw",
-                                 "randb81up.raw", "randb81dn.raw", "Allm.raw",     "chin005c.rwl", "S88G0812.raw",
-                                 "S88G1112A.mxd"};
-
-using Step = std::function<void()>;
+using bench::Step;
 
 // Best of `runs` timings of f, each after an untimed `prepare`, in seconds.
 double best_of(int runs, const Step& prepare, const Step& f) {
     double best = 1e30;
     for (int k = 0; k < runs; ++k) {
         prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        best = std::min(best, bench::seconds_of(f));
     }
     return best;
 }
@@ -91,34 +75,17 @@ void rcs_ten_passes(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> cases;
-    for (int i = 1; i < argc; ++i) cases.push_back(std::atoi(argv[i]));
-    if (cases.empty()) cases = {100, 1000, 6000};
-
-    const fs::path root = fs::temp_directory_path() / ("threads_bench_" + std::to_string(::getpid()));
-    const fs::path home = fs::current_path();
+    const auto cases = bench::series_cases(argc, argv);
     hl::use(1280, 905);
     plotkit::disini();
     figures::install_figures();
     int status = 0;
     for (int n : cases) {
-        fs::remove_all(root);
-        figtest::StudyFolders f(root);
-        long rings = 0;
-        std::uint32_t seed = 1;
-        for (const char* name : data_sets) {
-            figtest::TreeSet t;
-            t.series = n;
-            t.min_rings = 100;
-            t.max_rings = 350;
-            t.seed = seed++;
-            const long r = figtest::write_tree_set(f.data / name, t);
-            if (seed == 2) rings = r;
-        }
-        fs::current_path(f.work);
-        const fs::path main_set = f.data / "yml-all.raw";
+        const bench::StudyFolder study("threads_bench");
+        const long rings = study.write_every_set(n);
+        const fs::path main_set = study.data() / "yml-all.raw";
         const int runs = n <= 1000 ? 3 : 2;
-        try {
+        const bool ok = bench::guarded(std::to_string(n) + " series", [&] {
             for (int k = 0; k < 1000; ++k) hl::push_event(2800, 50, 5);
             const Step fresh_store = [] { detdata::reset_store(); };
             compare("read + RCS, s-f (limit 10 passes)", n, rings, runs, fresh_store, [&] { rcs_ten_passes(main_set); });
@@ -142,27 +109,12 @@ int main(int argc, char** argv) {
             });
             for (int entry = 2; entry <= 90; ++entry) {
                 if (!shell::is_figure_entry(entry)) continue;
-                const Step start = [] {
-                    detdata::reset_store();
-                    hl::reset();
-                    hl::use(1280, 905);
-                    plotkit::disini();
-                    shell::korvel_setup();
-                    for (int k = 0; k < 50; ++k) hl::push_event(2800, 50, 5);  // "Continue"
-                };
-                compare("entry " + std::to_string(entry) + " compute + draw", n, rings, 1, start,
+                compare("entry " + std::to_string(entry) + " compute + draw", n, rings, 1, bench::fresh_screen,
                         [&] { shell::rcsv(entry, 3); });
             }
-        } catch (const rcs::ProgramStop&) {
-            std::printf("%5d series: the program stopped\n", n);
-            status = 1;
-        } catch (const std::exception& e) {
-            std::printf("%5d series: %s\n", n, e.what());
-            status = 1;
-        }
-        fs::current_path(home);
+        });
+        if (!ok) status = 1;
     }
-    fs::remove_all(root);
     plotkit::disfin();
     return status;
 }
