@@ -6,14 +6,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/detdata.h"
@@ -25,11 +28,12 @@
 
 namespace bench {
 
-// The series counts given as arguments; 100, 1000 and 6000 when none is given.
-inline std::vector<int> series_cases(int argc, char** argv) {
+// The series counts given as arguments; `otherwise` (100, 1000 and 6000) when none
+// is given.
+inline std::vector<int> series_cases(int argc, char** argv, std::vector<int> otherwise = {100, 1000, 6000}) {
     std::vector<int> cases;
     for (int i = 1; i < argc; ++i) cases.push_back(std::atoi(argv[i]));
-    if (cases.empty()) cases = {100, 1000, 6000};
+    if (cases.empty()) cases = std::move(otherwise);
     return cases;
 }
 
@@ -114,6 +118,55 @@ inline double seconds_of(const Step& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Best of `runs` timings of f, each after an untimed `prepare`, in seconds.
+inline double best_of(int runs, const Step& prepare, const Step& f) {
+    double best = 1e30;
+    for (int k = 0; k < runs; ++k) {
+        prepare();
+        best = std::min(best, seconds_of(f));
+    }
+    return best;
+}
+
+// Best of `runs` timings of f, in seconds.
+inline double best_of(int runs, const Step& f) { return best_of(runs, [] {}, f); }
+
+// Writes `series` series of `rings` rings each as a Tucson decadal file with the
+// widths in thousandths of a millimetre (end marker -9999), named "T000001" on,
+// first years spread over 1000 to 1999. width(state, ring, year) gives each width
+// (ring 0 the first) from a linear congruential state stepped once per ring.
+inline void write_thousandths_set(const std::string& path, int series, int rings,
+                                  const std::function<int(unsigned state, int ring, int year)>& width) {
+    std::ofstream out(path, std::ios::binary);
+    char buf[16];
+    unsigned state = 12345;
+    for (int s = 1; s <= series; ++s) {
+        std::snprintf(buf, sizeof buf, "T%06d ", s);
+        const std::string name(buf, 8);
+        int year = 1000 + (s * 37) % 1000;
+        std::string line;
+        auto start_line = [&](int y) {
+            std::snprintf(buf, sizeof buf, "%4d", y);
+            line = name + buf;
+        };
+        start_line(year);
+        for (int r = 0; r <= rings; ++r) {
+            int v = -9999;
+            if (r < rings) {
+                state = state * 1103515245u + 12345u;
+                v = width(state, r, year);
+            }
+            std::snprintf(buf, sizeof buf, "%6d", v);
+            line += buf;
+            ++year;
+            if (year % 10 == 0 || r == rings) {
+                out << line << "\n";
+                start_line(year);
+            }
+        }
+    }
 }
 
 // Runs f; a program stop or an exception is printed after `what` and gives false.

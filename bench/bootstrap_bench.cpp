@@ -4,12 +4,12 @@
 // Two cases per series count: spans of 100-350 rings over 1000 years, and every
 // series over all of 500 years (the most series per year). One line per case.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/detdata.h"
 #include "library/bootstrap.h"
 #include "plotkit/headless.h"
@@ -17,12 +17,9 @@
 #include "support/program_stop.h"
 #include "tests/common/test_random.h"
 
-using Clock = std::chrono::steady_clock;
 using detdata::dd;
 
 namespace {
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // n series over the years 1001 .. 1000 + years, each of `shortest`..`longest` rings.
 long make_store(int n, int years, int shortest, int longest) {
@@ -57,12 +54,8 @@ long make_store(int n, int years, int shortest, int longest) {
 void run(int n, int years, int shortest, int longest) {
     const long draws = make_store(n, years, shortest, longest);
     for (int i = 0; i < 1000; ++i) plotkit::headless::push_event(100, 100, 5);
-    const auto t0 = Clock::now();
-    library::boots();
-    const double b = since(t0);
-    const auto t1 = Clock::now();
-    library::bootadjust();
-    const double a = since(t1);
+    const double b = bench::seconds_of(library::boots);
+    const double a = bench::seconds_of(library::bootadjust);
     std::printf("band %5d series %5d years %11ld draws  boots %7.3f s (%6.1f M draws/s)  bootadjust %7.4f s\n", n,
                 years, draws, b, static_cast<double>(draws) / b / 1e6, a);
 }
@@ -70,9 +63,7 @@ void run(int n, int years, int shortest, int longest) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {100, 1000};
+    const auto sizes = bench::series_cases(argc, argv, {100, 1000});
     plotkit::headless::use(1280, 905);
     plotkit::disini();
     try {

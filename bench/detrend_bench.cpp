@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/detdata.h"
 #include "engine/eps_report.h"
 #include "engine/pipeline.h"
@@ -32,40 +31,12 @@ constexpr int rings_per_series = 250;
 // n series of 250 rings, first years spread over 1000 years, widths (thousandths of
 // a millimetre) from a falling growth curve times a common signal times noise.
 void write_data_set(const std::string& path, int n) {
-    std::ofstream out(path, std::ios::binary);
-    char buf[16];
-    unsigned state = 12345;
-    for (int s = 1; s <= n; ++s) {
-        std::snprintf(buf, sizeof buf, "T%06d ", s);
-        const std::string name(buf, 8);
-        const int fy = 1000 + (s * 37) % 1000;
-        int year = fy;
-        std::string line;
-        auto start_line = [&](int y) {
-            std::snprintf(buf, sizeof buf, "%4d", y);
-            line = name + buf;
-        };
-        start_line(year);
-        for (int r = 0; r <= rings_per_series; ++r) {
-            int v;
-            if (r == rings_per_series) {
-                v = -9999;
-            } else {
-                state = state * 1103515245u + 12345u;
-                const double noise = 0.7 + 0.6 * static_cast<double>((state >> 16) % 1000) / 1000.0;
-                const double curve = 0.4 + 2.0 * std::exp(-r / 40.0);
-                const double common = 1.0 + 0.3 * std::sin(year * 0.21);
-                v = static_cast<int>(1000.0 * curve * common * noise);
-            }
-            std::snprintf(buf, sizeof buf, "%6d", v);
-            line += buf;
-            ++year;
-            if (year % 10 == 0 || r == rings_per_series) {
-                out << line << "\n";
-                start_line(year);
-            }
-        }
-    }
+    bench::write_thousandths_set(path, n, rings_per_series, [](unsigned state, int r, int year) {
+        const double noise = 0.7 + 0.6 * static_cast<double>((state >> 16) % 1000) / 1000.0;
+        const double curve = 0.4 + 2.0 * std::exp(-r / 40.0);
+        const double common = 1.0 + 0.3 * std::sin(year * 0.21);
+        return static_cast<int>(1000.0 * curve * common * noise);
+    });
 }
 
 void figure_defaults() {
@@ -87,18 +58,6 @@ int journal_lines() {
     for (std::string l; std::getline(in, l);) ++n;
     std::ofstream("Journal.prn").close();
     return n;
-}
-
-// Best of `runs` timings of f, in seconds.
-double best_of(int runs, const std::function<void()>& f) {
-    double best = 1e30;
-    for (int k = 0; k < runs; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
 }
 
 void report(const char* what, int n, long rings, double sec, const std::string& note) {
@@ -124,7 +83,7 @@ int main() {
         write_data_set(path, n);
         const int runs = n <= 1000 ? 5 : 3;
 
-        const double t_read = best_of(runs, [&] {
+        const double t_read = bench::best_of(runs, [&] {
             dd.nc = 0;
             stand::read_rft(path);
         });
@@ -132,7 +91,7 @@ int main() {
         report("read_rft", dd.nc, rings, t_read, "");
 
         int passes = 0;
-        const double t_rcs = best_of(runs, [&] {
+        const double t_rcs = bench::best_of(runs, [&] {
             figure_defaults();
             journal_lines();
             stand::detrend();
@@ -141,14 +100,14 @@ int main() {
         report("detrend RCS, signal-free", n, rings, t_rcs, std::to_string(passes) + " passes");
 
         // Ten RCS passes whatever the convergence (the passes the limit allows).
-        const double t_ten = best_of(runs, [&] {
+        const double t_ten = bench::best_of(runs, [&] {
             figure_defaults();
             stand::multi_alloc();
             for (int p = 0; p < 10; ++p) stand::det_sf_rcs();
         });
         report("RCS groups + 10 passes", n, rings, t_ten, "multi_alloc, det_sf_rcs x 10");
 
-        const double t_spl = best_of(runs, [&] {
+        const double t_spl = bench::best_of(runs, [&] {
             figure_defaults();
             dd.idt = 30;
             journal_lines();
@@ -157,7 +116,7 @@ int main() {
         });
         report("detrend 30-yr spline, s-f", n, rings, t_spl, std::to_string(passes) + " passes");
 
-        const double t_eps = best_of(runs, [&] {
+        const double t_eps = bench::best_of(runs, [&] {
             figure_defaults();
             dd.src = 2;
             dd.srcno = 2;

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/detdata.h"
 #include "engine/ring_input.h"
 #include "plotkit/headless.h"
@@ -20,40 +20,9 @@ namespace {
 // 6000 series of 250 rings, first years spread over 1000 to 1999, widths in
 // thousandths of a millimetre, one ring in 500 missing.
 void write_data_set(const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    char buf[16];
-    unsigned state = 12345;
-    for (int s = 1; s <= 6000; ++s) {
-        std::snprintf(buf, sizeof buf, "T%06d ", s);
-        const std::string name(buf, 8);
-        const int fy = 1000 + (s * 37) % 1000;
-        int year = fy;
-        int k = 0;
-        std::string line;
-        auto start_line = [&](int y) {
-            std::snprintf(buf, sizeof buf, "%4d", y);
-            line = name + buf;
-        };
-        start_line(year);
-        for (int r = 0; r <= 250; ++r) {
-            int v;
-            if (r == 250) {
-                v = -9999;
-            } else {
-                state = state * 1103515245u + 12345u;
-                v = 200 + static_cast<int>((state >> 16) % 2000);
-                if ((state >> 8) % 500 == 0) v = -999;
-            }
-            std::snprintf(buf, sizeof buf, "%6d", v);
-            line += buf;
-            ++k;
-            ++year;
-            if (year % 10 == 0 || r == 250) {
-                out << line << "\n";
-                start_line(year);
-            }
-        }
-    }
+    bench::write_thousandths_set(path, 6000, 250, [](unsigned state, int, int) {
+        return (state >> 8) % 500 == 0 ? -999 : 200 + static_cast<int>((state >> 16) % 2000);
+    });
 }
 
 }  // namespace
@@ -73,10 +42,7 @@ int main() {
     double best = 1e30;
     for (int run = 1; run <= 5; ++run) {
         detdata::dd.nc = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        stand::read_rft(path);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double sec = std::chrono::duration<double>(t1 - t0).count();
+        const double sec = bench::seconds_of([&] { stand::read_rft(path); });
         best = std::min(best, sec);
         const long rings = detdata::dd.ad(detdata::dd.nc + 1) - 1;
         std::printf("read_rft Tucson: %d series, %ld rings, %.1f MB: %.3f s, %.0f rings/s\n", detdata::dd.nc, rings,

@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/detdata.h"
 #include "engine/eps_report.h"
 #include "engine/pipeline.h"
@@ -28,12 +27,6 @@ namespace {
 
 using detdata::dd;
 
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main() {
@@ -43,25 +36,25 @@ int main() {
     for (int i = 0; i < 1000; ++i) hl::push_event(0, 0, 5);
 
     const auto dir = std::filesystem::temp_directory_path() / ("rcs-standins-bench-" + std::to_string(::getpid()));
-    const double t_write = seconds([&] { standins::write_all(dir); });
+    const double t_write = bench::seconds_of([&] { standins::write_all(dir); });
     std::printf("%-16s %8.3f s  all sets written\n", "write_all", t_write);
     std::filesystem::current_path(dir);
     std::ofstream("Journal.prn").close();
 
     for (const auto& s : standins::sets()) {
         const std::string path = (dir / s.file).string();
-        const double t_read = seconds([&] {
+        const double t_read = bench::seconds_of([&] {
             dd.nc = 0;
             stand::read_rft(path);
         });
         const long rings = static_cast<long>(dd.ad(dd.nc)) + dd.yr(dd.nc) - 1;
-        const double t_rcs = seconds([] {
+        const double t_rcs = bench::seconds_of([] {
             shell::det_default();
             dd.idt = -2;
             dd.cf = 1;
             stand::detrend();
         });
-        const double t_spl = seconds([] {
+        const double t_spl = bench::seconds_of([] {
             shell::det_default();
             dd.idt = 30;
             dd.cf = 2;
@@ -70,7 +63,7 @@ int main() {
         std::printf("%-16s %5d series %7ld rings  read %7.3f s  RCS s-f %7.3f s  spline %7.3f s\n", s.file, dd.nc,
                     rings, t_read, t_rcs, t_spl);
         if (std::string(s.file) == "torn-all.raw") {
-            const double t_eps = seconds([] {
+            const double t_eps = bench::seconds_of([] {
                 shell::det_default();
                 dd.idt = -2;
                 dd.sfo = 2;

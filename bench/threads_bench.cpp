@@ -6,7 +6,6 @@
 // Run by hand on a Release build:
 //   bench_threads_bench [series ...]
 // One line per case: seconds with one thread, with all cores, and the speed-up.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -34,22 +33,12 @@ namespace {
 
 using bench::Step;
 
-// Best of `runs` timings of f, each after an untimed `prepare`, in seconds.
-double best_of(int runs, const Step& prepare, const Step& f) {
-    double best = 1e30;
-    for (int k = 0; k < runs; ++k) {
-        prepare();
-        best = std::min(best, bench::seconds_of(f));
-    }
-    return best;
-}
-
 // One line: the case timed with one thread and with all cores.
 void compare(const std::string& what, int series, long rings, int runs, const Step& prepare, const Step& f) {
     stand::set_thread_count(1);
-    const double one = best_of(runs, prepare, f);
+    const double one = bench::best_of(runs, prepare, f);
     stand::set_thread_count(0);
-    const double all = best_of(runs, prepare, f);
+    const double all = bench::best_of(runs, prepare, f);
     std::printf("%-34s %5d series %8ld rings  1 thread %8.3f s  %2d threads %8.3f s  x%5.1f\n", what.c_str(), series,
                 rings, one, stand::thread_count(), all, one / all);
     std::fflush(stdout);
