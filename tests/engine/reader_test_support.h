@@ -78,6 +78,27 @@ inline std::string tseries(const std::string& name, int fy, const std::vector<in
     return out;
 }
 
+// Runs `fn` with `clicks` clicks ready for the message waits, collects the texts it
+// showed and whether it stopped the program, then uses up the clicks left.
+template <class F>
+Outcome collect_outcome(F fn, int clicks = 50) {
+    hl::clear_display_list();
+    for (int i = 0; i < clicks; ++i) hl::push_event(100, 100, 5);
+    Outcome o;
+    try {
+        fn();
+    } catch (const rcs::ProgramStop&) {
+        o.stopped = true;
+    }
+    for (const auto& p : hl::display_list())
+        if (p.kind == plotkit::Kind::Text) o.messages.push_back(p.text);
+    while (hl::pending_events() > 0) {
+        int x = 0, y = 0;
+        plotkit::csrpos(x, y);
+    }
+    return o;
+}
+
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,21 +131,7 @@ protected:
     // Runs `fn` with clicks ready for every message, and collects the texts shown.
     template <class F>
     Outcome run(F fn, int clicks = 50) {
-        hl::clear_display_list();
-        for (int i = 0; i < clicks; ++i) hl::push_event(100, 100, 5);
-        Outcome o;
-        try {
-            fn();
-        } catch (const rcs::ProgramStop&) {
-            o.stopped = true;
-        }
-        for (const auto& p : hl::display_list())
-            if (p.kind == plotkit::Kind::Text) o.messages.push_back(p.text);
-        while (hl::pending_events() > 0) {
-            int x = 0, y = 0;
-            plotkit::csrpos(x, y);
-        }
-        return o;
+        return collect_outcome(fn, clicks);
     }
     Outcome load(const std::string& file) {
         return run([&] { stand::read_rft(file); });

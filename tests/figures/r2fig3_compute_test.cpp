@@ -22,6 +22,7 @@
 #include "support/program_stop.h"
 #include "support/file_status.h"
 #include "support/records.h"
+#include "tests/figures/study_fixture.h"
 #include "tests/figures/tucson_fixture.h"
 #include "common/headless_screen.h"
 
@@ -31,37 +32,15 @@ using detdata::dd;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
+using figtest::lines_of;
 
-class ComputeTest : public ::testing::Test {
+class ComputeTest : public figtest::StudyFolderTest {
 protected:
-    void SetUp() override {
-        root_ = figtest::make_temp_folder("fig_r2fig3_");
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<figtest::StudyFolders>(root_);
-        old_ = fs::current_path();
-        fs::current_path(folders_->work);
-        detdata::reset_store();
-        testkit::open_headless_screen();
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        hl::reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    long write_data(const figtest::TreeSet& t) { return figtest::write_tree_set(folders_->data / "yml-all.raw", t); }
+    ComputeTest() : figtest::StudyFolderTest("fig_r2fig3_") {}
+
+    long write_data(const figtest::TreeSet& t) { return write_data_set("yml-all.raw", t); }
 
     static int rings() { return dd.ad(dd.nc) + dd.yr(dd.nc) - 1; }
-
-    fs::path root_, old_;
-    std::unique_ptr<figtest::StudyFolders> folders_;
 };
 
 // A second, plain count: z-scores in long double, bins by the halves-away rule

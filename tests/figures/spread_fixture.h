@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +29,7 @@ protected:
     StudyTest() : figtest::StudyFolderTest("fig_spread_") {}
 
     // The study data set the figures load.
-    fs::path data_file() const { return folders_->data / "yml-all.raw"; }
+    fs::path data_file() const { return data("yml-all.raw"); }
     // A generated data set in its place.
     void write_data(int series, int min_rings, int max_rings, std::uint32_t seed = 1) {
         figtest::TreeSet t;
@@ -39,17 +37,11 @@ protected:
         t.min_rings = min_rings;
         t.max_rings = max_rings;
         t.seed = seed;
-        figtest::write_tree_set(data_file(), t);
+        write_data_set("yml-all.raw", t);
     }
 };
 
-inline std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
+using figtest::lines_of;
 
 // The first text primitive with this text on the display list, or null.
 inline const plotkit::Primitive* find_text(const std::string& t) {

@@ -7,11 +7,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
@@ -25,19 +22,15 @@ protected:
     explicit StudyFolderTest(std::string prefix = "fig_study_") : prefix_(std::move(prefix)) {}
 
     void SetUp() override {
-        root_ = make_temp_folder(prefix_);
-        ASSERT_FALSE(root_.empty());
-        folders_ = std::make_unique<StudyFolders>(root_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(folders_->work);
+        workspace_ = std::make_unique<StudyWorkspace>(prefix_);
+        ASSERT_TRUE(workspace_->ok());
+        folders_ = &workspace_->folders();
         detdata::reset_store();
         testkit::open_headless_screen();
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
         plotkit::headless::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        workspace_.reset();  // the old current folder back, the layout removed
     }
 
     std::filesystem::path data(const std::string& file) const { return folders_->data / file; }
@@ -46,8 +39,8 @@ protected:
     long write_data_set(const std::string& file, const TreeSet& t) { return write_tree_set(folders_->data / file, t); }
 
     std::string prefix_;
-    std::filesystem::path root_, old_;
-    std::unique_ptr<StudyFolders> folders_;
+    std::unique_ptr<StudyWorkspace> workspace_;
+    const StudyFolders* folders_ = nullptr;
 };
 
 }  // namespace figtest

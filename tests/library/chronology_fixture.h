@@ -16,9 +16,9 @@
 
 #include "common/headless_screen.h"
 #include "engine/detdata.h"
+#include "engine/reader_test_support.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
-#include "support/program_stop.h"
 
 namespace crntest {
 
@@ -26,12 +26,8 @@ namespace hl = plotkit::headless;
 using detdata::dd;
 
 // What a call showed on the screen and whether it stopped the program.
-struct Outcome {
-    bool stopped = false;
-    std::vector<std::string> messages;
-};
-
-constexpr const char* hit = " - hit key to continue";
+using readers_test::Outcome;
+using readers_test::hit;
 
 // One decade line as the layout lays it out: the identifier, the year in `yw`
 // columns, ten value (4 columns) / count (3 columns) pairs, two blanks, the code.
@@ -96,21 +92,7 @@ protected:
     // Runs `fn` with clicks ready for every message and collects the texts shown.
     template <class F>
     Outcome run(F fn) {
-        hl::clear_display_list();
-        for (int i = 0; i < 50; ++i) hl::push_event(100, 100, 5);
-        Outcome o;
-        try {
-            fn();
-        } catch (const rcs::ProgramStop&) {
-            o.stopped = true;
-        }
-        for (const auto& p : hl::display_list())
-            if (p.kind == plotkit::Kind::Text) o.messages.push_back(p.text);
-        while (hl::pending_events() > 0) {
-            int x = 0, y = 0;
-            plotkit::csrpos(x, y);
-        }
-        return o;
+        return readers_test::collect_outcome(fn);
     }
 
     std::filesystem::path dir_;
