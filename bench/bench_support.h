@@ -46,6 +46,18 @@ inline const std::vector<const char*>& study_data_sets() {
     return names;
 }
 
+// A folder in the temporary folder named after the benchmark and the process.
+inline std::filesystem::path scratch_folder(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
+
+// A small headless screen with `clicks` clicks queued for the message waits.
+inline void message_screen(int clicks) {
+    plotkit::headless::use(200, 200);
+    plotkit::disini();
+    for (int i = 0; i < clicks; ++i) plotkit::headless::push_event(0, 0, 5);
+}
+
 // A generated set of `series` series of 100 to 350 rings.
 inline figtest::TreeSet tree_set(int series, std::uint32_t seed = 1) {
     figtest::TreeSet t;

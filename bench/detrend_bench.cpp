@@ -2,8 +2,6 @@
 // series (250 rings each, up to the store's 1,500,000 rings): RCS with signal-free
 // passes, a 30-year spline with signal-free passes, and the running RBar and EPS
 // report. Prints one line per case with rings per second. Run by hand on a Release build.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,12 +66,9 @@ void report(const char* what, int n, long rings, double sec, const std::string& 
 }  // namespace
 
 int main() {
-    namespace hl = plotkit::headless;
-    hl::use(200, 200);
-    plotkit::disini();
-    for (int i = 0; i < 1000; ++i) hl::push_event(0, 0, 5);
+    bench::message_screen(1000);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("rcs-detrend-bench-" + std::to_string(::getpid()));
+    const auto dir = bench::scratch_folder("rcs-detrend-bench");
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::ofstream("Journal.prn").close();

@@ -1,8 +1,6 @@
 // Times read_rft on a generated Tucson decadal file of 6000 series and 1,500,000
 // rings (the store's capacities), with a few missing rings so the estimation runs.
 // Prints one line per run with rings per second. Run by hand on a Release build.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,12 +26,9 @@ void write_data_set(const std::string& path) {
 }  // namespace
 
 int main() {
-    namespace hl = plotkit::headless;
-    hl::use(200, 200);
-    plotkit::disini();
-    for (int i = 0; i < 100; ++i) hl::push_event(0, 0, 5);
+    bench::message_screen(100);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("rcs-read-bench-" + std::to_string(::getpid()));
+    const auto dir = bench::scratch_folder("rcs-read-bench");
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "big.raw").string();
     write_data_set(path);
@@ -48,7 +43,7 @@ int main() {
         std::printf("read_rft Tucson: %d series, %ld rings, %.1f MB: %.3f s, %.0f rings/s\n", detdata::dd.nc, rings,
                     static_cast<double>(bytes) / 1e6, sec, static_cast<double>(rings) / sec);
     }
-    std::printf("best: %.3f s, %.0f rings/s; messages shown: %d\n", best, 1500000.0 / best, hl::csrpos_calls());
+    std::printf("best: %.3f s, %.0f rings/s; messages shown: %d\n", best, 1500000.0 / best, plotkit::headless::csrpos_calls());
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -4,8 +4,6 @@
 // report. A figure entry costs about its number of loads and standardisations
 // times these. Prints one line per set and step. Run by hand (Release, or the
 // Debug build to see the sanitizer cost the end-to-end test meets).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -30,12 +28,9 @@ using detdata::dd;
 }  // namespace
 
 int main() {
-    namespace hl = plotkit::headless;
-    hl::use(200, 200);
-    plotkit::disini();
-    for (int i = 0; i < 1000; ++i) hl::push_event(0, 0, 5);
+    bench::message_screen(1000);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("rcs-standins-bench-" + std::to_string(::getpid()));
+    const auto dir = bench::scratch_folder("rcs-standins-bench");
     const double t_write = bench::seconds_of([&] { standins::write_all(dir); });
     std::printf("%-16s %8.3f s  all sets written\n", "write_all", t_write);
     std::filesystem::current_path(dir);
