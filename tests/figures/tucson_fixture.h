@@ -1,4 +1,4 @@
-// Fixtures of the figure tests and the figure benchmark: a generated tree-ring data
+// Fixtures of the figure tests and the benchmarks: a generated tree-ring data
 // set (Tucson decadal series in hundredths of a millimetre with a decaying growth
 // trend, a shared year signal and noise, and the pith file beside it; deterministic
 // from its seed), the study folder layout, and reading a written file whole.
