@@ -25,6 +25,12 @@ struct ShownSeries {
     int n = 0;       // rings shown (within the display's x array)
     int first = 0;   // ring number (1-based within the series) of ring position a
     long row0 = 0;   // working-chronology row of ring position a
+    // The series' arrays from ring position a: widths as transformed, fitted curve,
+    // indices and present flags.
+    const double* tx = nullptr;
+    const double* cx = nullptr;
+    const double* dx = nullptr;
+    const int* ok = nullptr;
 };
 
 // The series `tre(cc)`, or none (n = 0) when `cc` or the series number lies outside
@@ -42,6 +48,10 @@ ShownSeries shown_series() {
     s.n = std::min(span.p2 - span.p1 + 1, display_points);
     s.first = span.p1 - dd.ad(t) + 1;
     s.row0 = detdata::chronology_row(t, span.p1);
+    s.tx = &dd.tx(s.a);
+    s.cx = &dd.cx(s.a);
+    s.dx = &dd.dx(s.a);
+    s.ok = &dd.xok(s.a);
     return s;
 }
 
@@ -105,21 +115,23 @@ double index_axis_bottom(double lowest, double floor) {
     return std::max(cut, floor);
 }
 
+// The top of a ring-width panel: the larger of the widest present ring and the
+// highest fitted value (1 when neither has a value).
+double widths_top(const ShownSeries& s) {
+    return range_top(larger(largest_present(s.n, s.tx, s.ok), largest_present(s.n, s.cx, s.ok)));
+}
+
 void plot_core() {
     const ShownSeries s = shown_series();
     if (s.n < 1) return;
     static std::vector<double> x(display_points);
     const int t = s.t;
-    const double* tx = &dd.tx(s.a);
-    const double* cx = &dd.cx(s.a);
-    const double* dx = &dd.dx(s.a);
-    const int* ok = &dd.xok(s.a);
 
     // Ring ages count from the pith when the pith offset is used, as the regional
     // curves do.
     ring_ages(s, dd.poo == 1 ? dd.fy(t) - dd.pth(t) + s.first : s.first, x);
     panel(300, 2400, 350, 950, "Ring Age", "Ring mm");
-    const double top = range_top(larger(largest_present(s.n, tx, ok), largest_present(s.n, cx, ok)));
+    const double top = widths_top(s);
     figures::pavbox(0, nint(x[static_cast<std::size_t>(s.n - 1)]), 0.0, top);
     grid_and_height();
     plotkit::linwid(4);
@@ -127,25 +139,25 @@ void plot_core() {
         plotkit::setclr(15);
         plotkit::messag(slot_title().view(), dd.grl, dd.grt - 70);
     }
-    plot_line(s.n, x.data(), cx, ok, 12, 10);
+    plot_line(s.n, x.data(), s.cx, s.ok, 12, 10);
     if (dd.src > 1) {
         // The group whose curve the series helped build and the one it was divided by.
         dd.mess = rcs::format_record("('(RCS',I2,', DET',I2,')')", dd.trr(t), dd.trm(t));
         plotkit::messag(dd.mess.sub(1, 14), legend_x(30), dd.grt - 40);
     }
-    plot_line(s.n, x.data(), tx, ok, 11, 60);
+    plot_line(s.n, x.data(), s.tx, s.ok, 11, 60);
     end_panel();
 
     calendar_years(s, x);
     static RowsOfSeries chron;
     series_rows(s, dd.xcrn.col(12), dd.cok.col(12), chron);
     panel(300, 2400, 1150, 1750, "Calendar Year", "Indices");
-    const double itop = range_top(larger(largest_present(s.n, dx, ok), largest_present(s.n, chron.v.data(), chron.ok.data())));
+    const double itop = range_top(larger(largest_present(s.n, s.dx, s.ok), largest_present(s.n, chron.v.data(), chron.ok.data())));
     figures::pavbox(nint(x[0]), nint(x[static_cast<std::size_t>(s.n - 1)]), 0.0, itop);
     grid_and_height();
     plotkit::linwid(4);
     plot_line(s.n, x.data(), chron.v.data(), chron.ok.data(), 14, 50);
-    plot_line(s.n, x.data(), dx, ok, 13, 2);
+    plot_line(s.n, x.data(), s.dx, s.ok, 13, 2);
     end_panel();
 }
 
@@ -154,15 +166,11 @@ void det_plot() {
     if (s.n < 1) return;
     static std::vector<double> x(display_points);
     const int t = s.t;
-    const double* tx = &dd.tx(s.a);
-    const double* cx = &dd.cx(s.a);
-    const double* dx = &dd.dx(s.a);
-    const int* ok = &dd.xok(s.a);
     const auto last = static_cast<std::size_t>(s.n - 1);
 
     ring_ages(s, dd.fy(t) - dd.pth(t) + s.first, x);
     panel(500, 2400, 350, 950, "Ring Age", "Ring mm");
-    const double top = range_top(larger(largest_present(s.n, tx, ok), largest_present(s.n, cx, ok)));
+    const double top = widths_top(s);
     figures::pavbox(nint(x[0]), nint(x[last]), 0.0, top);
     grid_and_height();
     plotkit::linwid(1);
@@ -179,9 +187,9 @@ void det_plot() {
     plotkit::setclr(9);
     plotkit::messag("Detrend Curve", middle, dd.grt - 35);
     plotkit::setclr(9);
-    figures::line_miss(s.n, x.data(), cx, ok);
+    figures::line_miss(s.n, x.data(), s.cx, s.ok);
     plotkit::setclr(12);
-    figures::line_miss(s.n, x.data(), tx, ok);
+    figures::line_miss(s.n, x.data(), s.tx, s.ok);
     plotkit::setclr(15);
     plotkit::endgrf();
 
@@ -191,9 +199,9 @@ void det_plot() {
     const bool slot_ok = dd.cf >= 1 && dd.cf <= detdata::max_slots;
     if (slot_ok) series_rows(s, dd.crn.col(dd.cf), nullptr, slot);
     panel(500, 2400, 1150, 1750, "Calendar Year", "Indices");
-    const double itop = range_top(larger(largest_present(s.n, dx, ok), largest_present(s.n, chron.v.data(), chron.ok.data())));
+    const double itop = range_top(larger(largest_present(s.n, s.dx, s.ok), largest_present(s.n, chron.v.data(), chron.ok.data())));
     // The bottom takes every ring of the series and every row of the slot.
-    double lowest = smallest_present(s.n, dx, nullptr);
+    double lowest = smallest_present(s.n, s.dx, nullptr);
     if (slot_ok) lowest = smaller(lowest, smallest_present(s.n, slot.v.data(), slot.ok.data()));
     figures::pavbox(nint(x[0]), nint(x[last]), index_axis_bottom(lowest, 0.001), itop);
     grid_and_height();
@@ -204,7 +212,7 @@ void det_plot() {
     plotkit::messag("Site Indices", middle, dd.grt - 35);
     figures::line_miss(s.n, x.data(), chron.v.data(), chron.ok.data());
     plotkit::setclr(12);
-    figures::line_miss(s.n, x.data(), dx, ok);
+    figures::line_miss(s.n, x.data(), s.dx, s.ok);
     plotkit::setclr(15);
     plotkit::endgrf();
 }
