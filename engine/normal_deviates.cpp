@@ -76,15 +76,25 @@ void read_random_file(int n) {
 }  // namespace
 
 void randnorm(int n, double* x) {
-    rcs::kiss_seed_all(randnorm_seed);
+    // The values depend on n alone (the seed is fixed): those of the last n drawn,
+    // scratch included, and the generator as they left it, are kept and given again.
+    static int kept_n = 0;
+    static std::vector<double> kept;
+    static rcs::KissState kept_after{};
     const int last = n + randnorm_scratch;  // x(1..n+5) may be written
-    int q = last;                           // next pair of uniforms; past n+4: none left
+    if (n > 0 && n == kept_n) {
+        std::copy(kept.begin(), kept.end(), x);
+        rcs::kiss_restore(kept_after);
+        return;
+    }
+    rcs::kiss_seed_all(randnorm_seed);
+    int q = last;  // next pair of uniforms; past n+4: none left
     for (int i = 1; i <= n; i += 2) {
         double y1 = 0.0, y2 = 0.0, s = 0.0;
         for (int tries = 1;; ++tries) {
             if (q > last - 1) {
                 // A new block of uniforms over x(i..n+5), read in pairs from x(i).
-                for (int k = i; k <= last; ++k) x[k - 1] = rcs::kiss_uniform();
+                rcs::kiss_fill(x + i - 1, last - i + 1);
                 q = i;
             }
             y1 = 2.0 * x[q - 1] - 1.0;
@@ -97,6 +107,11 @@ void randnorm(int n, double* x) {
         const double f = std::sqrt(-2.0 * std::log(s) / s);
         x[i - 1] = y1 * f;
         x[i] = y2 * f;
+    }
+    if (n > 0) {
+        kept_n = n;
+        kept.assign(x, x + last);
+        kept_after = rcs::kiss_state();
     }
 }
 
@@ -197,90 +212,154 @@ bool distinct_order(int n, const double* a, int* idx) {
     return true;
 }
 
+// The partition sort on values and positions kept in two arrays of their own
+// (1-based views v(pos), at(pos)): the scans read the values only, and an exchange
+// moves a value and its position.
+class PartitionSort {
+public:
+    PartitionSort(double* values, int* positions) : v_(values - 1), p_(positions - 1) {}
+
+    void run(int n) {
+        // The larger part always waits, so the depth stays below log2 n (21 for the
+        // store's ring count); the room here covers any 32-bit n.
+        constexpr int stack_size = 64;
+        int il[stack_size], iu[stack_size];
+        int m = 0;
+        double r = 0.375;
+        int i = 1, j = n;
+        for (;;) {
+            if (j - i >= 11 || (i == 1 && j > i)) {
+                r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
+                const int ij = i + static_cast<int>((j - i) * r);
+                if (v_[i] > v_[ij]) exchange(i, ij);
+                if (v_[j] < v_[ij]) {
+                    exchange(j, ij);
+                    if (v_[i] > v_[ij]) exchange(i, ij);
+                }
+                int k = i, l = j;
+                partition(v_[ij], k, l);
+                if (l - i > j - k) {
+                    il[m] = i;
+                    iu[m] = l;
+                    i = k;
+                } else {
+                    il[m] = k;
+                    iu[m] = j;
+                    j = l;
+                }
+                ++m;
+                continue;
+            }
+            insertion(i, j);
+            if (m == 0) break;
+            --m;
+            i = il[m];
+            j = iu[m];
+        }
+    }
+
+private:
+    void exchange(int a, int b) {
+        std::swap(v_[a], v_[b]);
+        std::swap(p_[a], p_[b]);
+    }
+
+    // The partition of i..j about p: from the left the positions whose value is not
+    // below p, from the right those whose value is not above p, the m-th of one
+    // exchanged with the m-th of the other until the scans cross; k and l end where
+    // the scans end. Far from the crossing the stoppers are found a block at a time
+    // without a branch per value, and exchanged in the same pairs; the last stretch
+    // is scanned value by value, from the last pair exchanged, which finds the same
+    // stoppers (the values between were not moved).
+    void partition(double p, int& k, int& l) {
+        const int i = k, j = l;
+        block_pairs<128>(p, k, l);
+        block_pairs<16>(p, k, l);
+        // The bounds only matter for values that do not compare (NaN): for ordered
+        // values the end elements stop both scans first.
+        for (;;) {
+            do --l;
+            while (l > i && v_[l] > p);
+            do ++k;
+            while (k < j && v_[k] < p);
+            if (k > l) break;
+            exchange(k, l);
+        }
+    }
+
+    // The pairs of stoppers between k and l (the last pair exchanged) found and
+    // exchanged in blocks of `width` values from each side while the blocks do not
+    // meet; k and l become the last pair exchanged. Only positions strictly between
+    // k and l are read, so the ends of the segment never bound these scans.
+    template <int width>
+    void block_pairs(double p, int& k, int& l) {
+        static_assert(width <= 256, "offsets in a block fit one byte");
+        int left = k + 1, right = l - 1;  // first positions not yet looked at
+        unsigned char lo[width], hi[width];
+        int nlo = 0, nhi = 0, slo = 0, shi = 0;  // stoppers found, and used, per side
+        int lo_base = 0, hi_base = 0;
+        while (right - left + 1 >= 2 * width) {
+            if (slo == nlo) {
+                nlo = slo = 0;
+                lo_base = left;
+                const double* x = v_ + left;
+                for (int t = 0; t < width; ++t) {
+                    lo[nlo] = static_cast<unsigned char>(t);
+                    nlo += !(x[t] < p);
+                }
+                left += width;
+            }
+            if (shi == nhi) {
+                nhi = shi = 0;
+                hi_base = right;
+                const double* x = v_ + right;
+                for (int t = 0; t < width; ++t) {
+                    hi[nhi] = static_cast<unsigned char>(t);
+                    nhi += !(x[-t] > p);
+                }
+                right -= width;
+            }
+            const int pairs = std::min(nlo - slo, nhi - shi);
+            for (int q = 0; q < pairs; ++q) exchange(lo_base + lo[slo + q], hi_base - hi[shi + q]);
+            if (pairs > 0) {
+                slo += pairs;
+                shi += pairs;
+                k = lo_base + lo[slo - 1];
+                l = hi_base - hi[shi - 1];
+            }
+        }
+    }
+
+    // Straight insertion; the element before the segment bounds each move.
+    void insertion(int i, int j) {
+        for (int q = i + 1; q <= j; ++q) {
+            const double tv = v_[q];
+            if (v_[q - 1] <= tv) continue;
+            const int tp = p_[q];
+            int k = q - 1;
+            do {
+                v_[k + 1] = v_[k];
+                p_[k + 1] = p_[k];
+                --k;
+            } while (k >= 1 && tv < v_[k]);
+            v_[k + 1] = tv;
+            p_[k + 1] = tp;
+        }
+    }
+
+    double* v_;
+    int* p_;
+};
+
 }  // namespace
 
 void quicksort(int n, const double* a, int* idx) {
     if (n > 16 && distinct_order(n, a, idx)) return;
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
-    // The values travel with their positions, so the scans read memory in order
-    // instead of jumping through the positions; the moves are the same.
-    struct Entry {
-        double v;
-        int pos;
-    };
-    static std::vector<Entry> work;
-    work.resize(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[k], k + 1};
-    Entry* e = work.data();
-    auto at = [e](int pos) -> Entry& { return e[pos - 1]; };
-    auto val = [e](int pos) { return e[pos - 1].v; };
-
-    // The larger part always waits, so the depth stays below log2 n (21 for the
-    // store's ring count); the room here covers any 32-bit n.
-    constexpr int stack_size = 64;
-    int il[stack_size], iu[stack_size];
-    int m = 0;
-    double r = 0.375;
-    int i = 1, j = n;
-    for (;;) {
-        if (j - i >= 11 || (i == 1 && j > i)) {
-            r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
-            const int ij = i + static_cast<int>((j - i) * r);
-            double p = val(ij);
-            if (val(i) > p) {
-                std::swap(at(i), at(ij));
-                p = val(ij);
-            }
-            if (val(j) < p) {
-                std::swap(at(j), at(ij));
-                p = val(ij);
-                if (val(i) > p) {
-                    std::swap(at(i), at(ij));
-                    p = val(ij);
-                }
-            }
-            int k = i, l = j;
-            for (;;) {
-                // The bounds only matter for values that do not compare (NaN): for
-                // ordered values the end elements stop both scans first.
-                do --l;
-                while (l > i && val(l) > p);
-                do ++k;
-                while (k < j && val(k) < p);
-                if (k > l) break;
-                std::swap(at(k), at(l));
-            }
-            if (l - i > j - k) {
-                il[m] = i;
-                iu[m] = l;
-                i = k;
-            } else {
-                il[m] = k;
-                iu[m] = j;
-                j = l;
-            }
-            ++m;
-            continue;
-        }
-        // Straight insertion; the element before the segment bounds each move.
-        for (int q = i + 1; q <= j; ++q) {
-            const Entry t = at(q);
-            const double tv = t.v;
-            if (val(q - 1) <= tv) continue;
-            int k = q - 1;
-            do {
-                at(k + 1) = at(k);
-                --k;
-            } while (k >= 1 && tv < val(k));
-            at(k + 1) = t;
-        }
-        if (m == 0) break;
-        --m;
-        i = il[m];
-        j = iu[m];
-    }
-    for (int k = 0; k < n; ++k) idx[k] = e[k].pos;
+    static std::vector<double> values;
+    values.assign(a, a + n);
+    PartitionSort(values.data(), idx).run(n);
 }
 
 void sort_values(int n, const double* v, double* out) {

@@ -93,6 +93,25 @@ TEST_F(NormalDeviatesTest, RandnormIsTheSameOnEveryCall) {
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + 500, b.begin()));
 }
 
+// A repeated call gives its values (scratch included) without drawing them again:
+// it must leave every value, and the generator, as drawing them would.
+TEST_F(NormalDeviatesTest, RandnormRepeatedLeavesValuesAndGeneratorAsDrawing) {
+    for (int n : {1, 6, 999, 20000}) {
+        SCOPED_TRACE(n);
+        const std::size_t room = static_cast<std::size_t>(n + 5);
+        std::vector<double> first(room), again(room, -1.0);
+        stand::randnorm(n, first.data());
+        rcs::kiss_seed_all(3);  // the generator moved on by something else
+        (void)rcs::kiss_uniform();
+        stand::randnorm(n, again.data());
+        EXPECT_EQ(again, first);
+        const double next_after_repeat = rcs::kiss_uniform();
+        const std::vector<double> ref = polar_reference(n);  // draws from the seed again
+        EXPECT_EQ(rcs::kiss_uniform(), next_after_repeat);
+        EXPECT_TRUE(std::equal(ref.begin(), ref.end(), again.begin()));
+    }
+}
+
 TEST_F(NormalDeviatesTest, RandnormHasStandardNormalMomentsAndTails) {
     const int n = 100000;
     std::vector<double> x(n + 5);
@@ -241,6 +260,122 @@ TEST_F(NormalDeviatesTest, QuicksortOfNearlyDistinctValuesFollowsItsSteps) {
         std::vector<int> idx(static_cast<std::size_t>(c.n), 0);
         stand::quicksort(c.n, a.data(), idx.data());
         EXPECT_EQ(idx, quicksort_reference(a)) << c.what;
+    }
+}
+
+// The sort scanning value by value, as it was before its scans went by blocks,
+// with the values moving beside their positions: the reference for the order of
+// tied values, and for values that do not compare (NaN), where its exact tests
+// (<=, <, >) decide every move.
+std::vector<int> quicksort_by_values(const std::vector<double>& a) {
+    const int n = static_cast<int>(a.size());
+    std::vector<int> idx(a.size());
+    for (int k = 1; k <= n; ++k) idx[static_cast<std::size_t>(k - 1)] = k;
+    if (n <= 1) return idx;
+    struct Entry {
+        double v;
+        int pos;
+    };
+    std::vector<Entry> work(a.size());
+    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[static_cast<std::size_t>(k)], k + 1};
+    auto at = [&work](int pos) -> Entry& { return work[static_cast<std::size_t>(pos - 1)]; };
+    auto val = [&work](int pos) { return work[static_cast<std::size_t>(pos - 1)].v; };
+    std::vector<std::pair<int, int>> stack;
+    double r = 0.375;
+    int i = 1, j = n;
+    for (;;) {
+        if (j - i >= 11 || (i == 1 && j > i)) {
+            r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
+            const int ij = i + static_cast<int>((j - i) * r);
+            double p = val(ij);
+            if (val(i) > p) {
+                std::swap(at(i), at(ij));
+                p = val(ij);
+            }
+            if (val(j) < p) {
+                std::swap(at(j), at(ij));
+                p = val(ij);
+                if (val(i) > p) {
+                    std::swap(at(i), at(ij));
+                    p = val(ij);
+                }
+            }
+            int k = i, l = j;
+            for (;;) {
+                do --l;
+                while (l > i && val(l) > p);
+                do ++k;
+                while (k < j && val(k) < p);
+                if (k > l) break;
+                std::swap(at(k), at(l));
+            }
+            if (l - i > j - k) {
+                stack.emplace_back(i, l);
+                i = k;
+            } else {
+                stack.emplace_back(k, j);
+                j = l;
+            }
+            continue;
+        }
+        for (int q = i + 1; q <= j; ++q) {
+            const Entry t = at(q);
+            if (val(q - 1) <= t.v) continue;
+            int k = q - 1;
+            do {
+                at(k + 1) = at(k);
+                --k;
+            } while (k >= 1 && t.v < val(k));
+            at(k + 1) = t;
+        }
+        if (stack.empty()) break;
+        i = stack.back().first;
+        j = stack.back().second;
+        stack.pop_back();
+    }
+    for (int k = 0; k < n; ++k) idx[static_cast<std::size_t>(k)] = work[static_cast<std::size_t>(k)].pos;
+    return idx;
+}
+
+// The sort finds the stoppers of a partition in blocks far from the crossing and
+// value by value near it; either way the pairs exchanged, and so the order of tied
+// values, must be the partition rule's. Sizes on both sides of the block widths,
+// and values of the kinds the callers sort: ring indices of few distinct levels
+// (one curve, widths in hundredths), nearly distinct values, runs already in order,
+// -0 beside +0, and values that do not compare.
+TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsStepsAtEverySize) {
+    TestRandom rnd;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Kind {
+        const char* what;
+        double (*value)(TestRandom&, int i, int n);
+    };
+    const Kind kinds[] = {
+        {"two levels", [](TestRandom& g, int, int) { return std::floor(g.uniform() * 2.0); }},
+        {"indices in hundredths",
+         [](TestRandom& g, int, int) { return std::round((0.3 + 2.0 * g.uniform()) * 100.0) / 100.0; }},
+        {"indices of widths over one curve",
+         [](TestRandom& g, int i, int) { return std::floor(g.uniform() * 300.0) / (50.0 + i % 7); }},
+        {"nearly distinct", [](TestRandom& g, int, int) { return std::floor(g.uniform() * 1e9); }},
+        {"ascending with ties", [](TestRandom&, int i, int) { return static_cast<double>(i / 3); }},
+        {"descending with ties", [](TestRandom&, int i, int n) { return static_cast<double>((n - i) / 4); }},
+        {"one value", [](TestRandom&, int, int) { return 1.5; }},
+        {"signed zeros", [](TestRandom& g, int, int) { return g.uniform() < 0.5 ? -0.0 : 0.0; }},
+        {"zeros among levels",
+         [](TestRandom& g, int, int) { return g.uniform() < 0.3 ? (g.uniform() < 0.5 ? -0.0 : 0.0) : std::floor(g.uniform() * 9.0) - 4.0; }},
+    };
+    for (int n : {0, 1, 2, 11, 12, 13, 17, 31, 32, 33, 64, 255, 256, 257, 300, 511, 512, 1000, 4097, 30011, 100000}) {
+        for (const Kind& kind : kinds) {
+            for (bool with_nan : {false, true}) {
+                std::vector<double> a(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    a[static_cast<std::size_t>(i)] =
+                        with_nan && rnd.uniform() < 0.05 ? nan : kind.value(rnd, i, n);
+                std::vector<int> idx(static_cast<std::size_t>(n), 0);
+                stand::quicksort(n, a.data(), idx.data());
+                ASSERT_EQ(idx, quicksort_by_values(a)) << kind.what << ", n " << n << (with_nan ? ", with NaN" : "");
+            }
+        }
     }
 }
 
