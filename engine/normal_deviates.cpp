@@ -8,13 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "support/file_status.h"
 #include "support/kiss.h"
 #include "support/program_stop.h"
@@ -134,44 +134,68 @@ double key_value(std::uint64_t u) {
     return v;
 }
 
-// Least-significant-digit radix sort of keys[0..n-1] in four passes of 16 bits,
-// each key moving with its item; stable. `spare` and `spare_items` are work room
-// of the same size.
-template <class Item>
-void radix_sort(std::vector<std::uint64_t>& keys, std::vector<Item>& items, std::vector<std::uint64_t>& spare,
-                std::vector<Item>& spare_items) {
-    constexpr int bits = 16;
-    constexpr int digits = 4;
-    constexpr int radix = 1 << bits;
-    constexpr std::uint64_t mask = radix - 1;
-    const std::size_t size = keys.size();
-    std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * radix, 0u);
-    for (std::size_t k = 0; k < size; ++k)
-        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d) * radix + ((keys[k] >> (bits * d)) & mask)];
-    for (int d = 0; d < digits; ++d) {
-        std::uint32_t* c = counts.data() + static_cast<std::size_t>(d) * radix;
-        std::uint32_t at = 0;
-        for (int b = 0; b < radix; ++b) {
-            const std::uint32_t here = c[b];
-            c[b] = at;
-            at += here;
-        }
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::uint64_t u = keys[k];
-            const std::uint32_t to = c[(u >> (bits * d)) & mask]++;
-            spare[to] = u;
-            if constexpr (!std::is_empty_v<Item>) spare_items[to] = items[k];
-        }
-        keys.swap(spare);
-        if constexpr (!std::is_empty_v<Item>) items.swap(spare_items);
-    }
-}
+// A key with the position of its value, for the order of distinct values.
+struct KeyPos {
+    std::uint64_t key;
+    int pos;
+};
 
-struct NoItem {};
+std::uint64_t key_of(std::uint64_t e) { return e; }
+std::uint64_t key_of(const KeyPos& e) { return e.key; }
+
+// Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
+// time for keys spread over their range: one pass deals them into buckets of equal
+// key range, in order, and each bucket, a few entries as a rule, is sorted by
+// itself. `spare` is work room; the result is left in e.
+template <class Entry>
+void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
+    const std::size_t size = e.size();
+    if (size < 2) return;
+    std::uint64_t lo = key_of(e[0]), hi = lo;
+    for (const Entry& x : e) {
+        lo = std::min(lo, key_of(x));
+        hi = std::max(hi, key_of(x));
+    }
+    // As many buckets as entries, at most 2^18.
+    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 18);
+    int shift = 0;
+    while (((hi - lo) >> shift) >= most) ++shift;
+    const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
+    static std::vector<std::uint32_t> start;
+    start.assign(buckets + 1, 0u);
+    for (const Entry& x : e) ++start[static_cast<std::size_t>((key_of(x) - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    spare.resize(size);
+    {
+        static std::vector<std::uint32_t> at;
+        at.assign(start.begin(), start.end() - 1);
+        for (const Entry& x : e) spare[at[static_cast<std::size_t>((key_of(x) - lo) >> shift)]++] = x;
+    }
+    e.swap(spare);
+    const auto by_key = [](const Entry& x, const Entry& y) { return key_of(x) < key_of(y); };
+    // Each bucket apart, so on the worker threads in blocks of buckets.
+    const int last_bucket = static_cast<int>(buckets) - 1;
+    for_blocks(0, last_bucket, last_bucket / 64 + 1, [&](int b_lo, int b_hi) {
+        for (int b = b_lo; b <= b_hi; ++b) {
+            Entry* first = e.data() + start[static_cast<std::size_t>(b)];
+            Entry* last = e.data() + start[static_cast<std::size_t>(b) + 1];
+            if (last - first > 24) {
+                std::sort(first, last, by_key);
+                continue;
+            }
+            for (Entry* q = first + 1; q < last; ++q) {
+                const Entry t = *q;
+                Entry* k = q;
+                for (; k > first && by_key(t, k[-1]); --k) *k = k[-1];
+                *k = t;
+            }
+        }
+    });
+}
 
 // The index order of a[0..n-1] when all values are distinct and none is NaN: then
 // the ascending order is the only one there is, the order the partition sort gives
-// too, and a radix sort finds it in linear time. False (idx unspecified) when two
+// too, and a sort by key finds it in linear time. False (idx unspecified) when two
 // values compare equal (-0 and +0 among them) or one is NaN: their order is the
 // partition rule's own.
 bool distinct_order(int n, const double* a, int* idx) {
@@ -194,21 +218,16 @@ bool distinct_order(int n, const double* a, int* idx) {
             seen[h] = key;
         }
     }
-    static std::vector<std::uint64_t> keys, spare;
-    static std::vector<int> pos, spare_pos;
-    keys.resize(size);
-    spare.resize(size);
-    pos.resize(size);
-    spare_pos.resize(size);
+    static std::vector<KeyPos> entries, spare;
+    entries.resize(size);
     for (std::size_t k = 0; k < size; ++k) {
         if (std::isnan(a[k])) return false;
-        keys[k] = order_key(a[k]);
-        pos[k] = static_cast<int>(k) + 1;
+        entries[k] = {order_key(a[k]), static_cast<int>(k) + 1};
     }
-    radix_sort(keys, pos, spare, spare_pos);
+    bucket_sort(entries, spare);
     for (std::size_t k = 1; k < size; ++k)
-        if (key_value(keys[k - 1]) == key_value(keys[k])) return false;
-    std::copy(pos.begin(), pos.end(), idx);
+        if (key_value(entries[k - 1].key) == key_value(entries[k].key)) return false;
+    for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
     return true;
 }
 
@@ -365,12 +384,10 @@ void quicksort(int n, const double* a, int* idx) {
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
     static std::vector<std::uint64_t> keys, spare;
-    static std::vector<NoItem> none;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
-    spare.resize(size);
     for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    radix_sort(keys, none, spare, none);
+    bucket_sort(keys, spare);
     for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
 }
 

@@ -421,6 +421,29 @@ TEST_F(NormalDeviatesTest, QuicksortSurvivesValuesThatDoNotCompare) {
 
 // ---- sort_values -----------------------------------------------------------------
 
+// Values crowded into a sliver of their range (one far value beside them) fall
+// into few buckets of many values each; the order must not suffer.
+TEST(SortValuesTest, CrowdedValuesBesideOneFarValueSortLikeAComparisonSort) {
+    TestRandom rnd;
+    for (int n : {30, 1000, 50000}) {
+        for (double far : {1e300, -1e300}) {
+            std::vector<double> a(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) a[static_cast<std::size_t>(k)] = 1.0 + k * 1e-12;
+            for (int k = n - 1; k > 0; --k) std::swap(a[static_cast<std::size_t>(k)], a[static_cast<std::size_t>(rnd.range(0, k))]);
+            a[static_cast<std::size_t>(n / 2)] = far;
+            std::vector<double> want = a, out(a.size());
+            std::sort(want.begin(), want.end());
+            stand::sort_values(n, a.data(), out.data());
+            EXPECT_EQ(out, want) << n;
+            std::vector<int> idx(a.size());
+            stand::quicksort(n, a.data(), idx.data());
+            std::vector<double> by_idx;
+            for (int k : idx) by_idx.push_back(a[static_cast<std::size_t>(k - 1)]);
+            EXPECT_EQ(by_idx, want) << n;
+        }
+    }
+}
+
 TEST(SortValuesTest, AscendingLikeAComparisonSortWithNegativeZeroFirst) {
     const double inf = std::numeric_limits<double>::infinity();
     const double tiny = std::numeric_limits<double>::denorm_min();
