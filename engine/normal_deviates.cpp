@@ -293,7 +293,7 @@ private:
     void partition(double p, int& k, int& l) {
         const int i = k, j = l;
         block_pairs<128>(p, k, l);
-        block_pairs<16>(p, k, l);
+        if (l - k - 1 <= last_room) last_pairs(p, k, l);
         // The bounds only matter for values that do not compare (NaN): for ordered
         // values the end elements stop both scans first.
         for (;;) {
@@ -303,6 +303,35 @@ private:
             while (k < j && v_[k] < p);
             if (k > l) break;
             exchange(k, l);
+        }
+    }
+
+    // Stretches up to this size have their last pairs found in one go.
+    static constexpr int last_room = 512;
+
+    // Every pair of stoppers left between k and l (the last pair exchanged) at
+    // once: the left stoppers and the right stoppers of the stretch listed in their
+    // scan order, before any exchange, then the m-th of each exchanged while the
+    // left one lies before the right one. k and l become the last pair.
+    void last_pairs(double p, int& k, int& l) {
+        const int first = k + 1, count = l - k - 1;
+        std::uint16_t lo[last_room], hi[last_room];
+        int nlo = 0, nhi = 0;
+        const double* x = v_ + first;
+        for (int t = 0; t < count; ++t) {
+            lo[nlo] = static_cast<std::uint16_t>(t);
+            nlo += !(x[t] < p);
+        }
+        for (int t = count - 1; t >= 0; --t) {
+            hi[nhi] = static_cast<std::uint16_t>(t);
+            nhi += !(x[t] > p);
+        }
+        const int most = std::min(nlo, nhi);
+        int m = 0;
+        for (; m < most && lo[m] < hi[m]; ++m) exchange(first + lo[m], first + hi[m]);
+        if (m > 0) {
+            k = first + lo[m - 1];
+            l = first + hi[m - 1];
         }
     }
 
@@ -397,32 +426,47 @@ void norm_distrib() {
     n = std::clamp(n, 0, max_rings);
 
     std::vector<int>& order1 = order_array();
-    quicksort(n, dd.dx.data(), order1.data());
-
-    if (dd.idb == 2) {
-        if (n + randnorm_scratch <= max_rings) {
-            randnorm(n, dd.ax.data());
-        } else {
-            // ax has no room for the five scratch values: draw into a work array.
-            static std::vector<double> work;
-            work.resize(static_cast<std::size_t>(n + randnorm_scratch));
-            randnorm(n, work.data());
-            std::copy(work.begin(), work.begin() + n, dd.ax.data());
-        }
-    } else {
-        read_random_file(n);
-    }
-
     // The k-th smallest index receives the k-th smallest replacement value. The
     // values are those of the last call as a rule (the deviates depend on the ring
     // count alone): their sorted order is then kept from that call.
     static std::vector<double> last_values, sorted;
     const auto size = static_cast<std::size_t>(n);
-    if (last_values.size() != size ||
-        (n > 0 && std::memcmp(last_values.data(), dd.ax.data(), size * sizeof(double)) != 0)) {
-        last_values.assign(dd.ax.data(), dd.ax.data() + n);
-        sorted.resize(size);
-        sort_values(n, dd.ax.data(), sorted.data());
+    const auto replacements = [&] {
+        if (dd.idb == 2) {
+            if (n + randnorm_scratch <= max_rings) {
+                randnorm(n, dd.ax.data());
+            } else {
+                // ax has no room for the five scratch values: draw into a work array.
+                static std::vector<double> work;
+                work.resize(static_cast<std::size_t>(n + randnorm_scratch));
+                randnorm(n, work.data());
+                std::copy(work.begin(), work.begin() + n, dd.ax.data());
+            }
+        } else {
+            read_random_file(n);
+        }
+        if (last_values.size() != size ||
+            (n > 0 && std::memcmp(last_values.data(), dd.ax.data(), size * sizeof(double)) != 0)) {
+            last_values.assign(dd.ax.data(), dd.ax.data() + n);
+            sorted.resize(size);
+            sort_values(n, dd.ax.data(), sorted.data());
+        }
+    };
+    if (dd.idb == 2) {
+        // The order of the indices and the deviates with their order share nothing:
+        // both at once. The numbers of "random.prn" are read here, after the order,
+        // as the file's messages and its stop belong to this thread.
+        for_blocks(0, 1, 1, [&](int lo, int hi) {
+            for (int b = lo; b <= hi; ++b) {
+                if (b == 0)
+                    quicksort(n, dd.dx.data(), order1.data());
+                else
+                    replacements();
+            }
+        });
+    } else {
+        quicksort(n, dd.dx.data(), order1.data());
+        replacements();
     }
     double* dx = dd.dx.data();
     for (int k = 0; k < n; ++k) dx[order1[static_cast<std::size_t>(k)] - 1] = sorted[static_cast<std::size_t>(k)];

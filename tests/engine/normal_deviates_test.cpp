@@ -17,6 +17,7 @@
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/kiss.h"
@@ -575,6 +576,34 @@ TEST_F(NormalDeviatesTest, NormDistribWithTiesGivesTheLargestIndexTheLargestValu
     std::vector<double> c12(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr);
     stand::robust_mean(dd.dx.data());
     EXPECT_EQ(c12, std::vector<double>(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr));
+}
+
+// The order of the indices and the deviates are worked out side by side on many
+// threads: the tie order, the values and the generator after them must be those of
+// the sort's steps and the polar method, whatever the thread count.
+TEST_F(NormalDeviatesTest, NormDistribWithTiesIsTheSameOnOneThreadAsOnMany) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        load_set();
+        for (int p = 1; p <= set_rings; ++p) dd.dx(p) = std::floor(dd.dx(p) * 4.0);  // few levels: many ties
+        const std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+        dd.idb = 2;
+        dd.krb = 1;
+        std::vector<double> other(12);
+        stand::randnorm(7, other.data());  // the deviates kept are of another length
+        stand::set_thread_count(threads);
+        stand::norm_distrib();
+        stand::set_thread_count(0);
+        const double next = rcs::kiss_uniform();
+
+        std::vector<double> dev = polar_reference(set_rings);
+        EXPECT_EQ(rcs::kiss_uniform(), next);
+        std::sort(dev.begin(), dev.end());
+        const std::vector<int> idx = quicksort_by_values(old_dx);
+        std::vector<double> want(static_cast<std::size_t>(set_rings));
+        for (std::size_t k = 0; k < want.size(); ++k) want[static_cast<std::size_t>(idx[k] - 1)] = dev[k];
+        EXPECT_EQ(std::vector<double>(dd.dx.data(), dd.dx.data() + set_rings), want);
+    }
 }
 
 TEST_F(NormalDeviatesTest, NormDistribOnAFullRingStoreWritesNothingPastTheIndices) {
