@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -193,12 +194,21 @@ void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
     });
 }
 
+// What distinct_order found.
+enum class Order {
+    distinct,  // idx holds the order
+    ties,      // two values compare equal, or one is NaN
+    ranked,    // ties, and no NaN: the entries of the partition sort are ready
+};
+
 // The index order of a[0..n-1] when all values are distinct and none is NaN: then
 // the ascending order is the only one there is, the order the partition sort gives
-// too, and a sort by key finds it in linear time. False (idx unspecified) when two
-// values compare equal (-0 and +0 among them) or one is NaN: their order is the
-// partition rule's own.
-bool distinct_order(int n, const double* a, int* idx) {
+// too, and a sort by key finds it in linear time. When two values compare equal
+// (-0 and +0 among them) or one is NaN, their order is the partition rule's own;
+// if the values were sorted by then and none is NaN, `ranked` receives, for each
+// position in turn, the rank of its value among the distinct values packed with
+// the position, which the partition sort compares in one step.
+Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t>& ranked) {
     const auto size = static_cast<std::size_t>(n);
     // Indices from one curve tie often: a probe of the first values finds a tie in
     // them early, and the partition sort starts at once.
@@ -208,11 +218,11 @@ bool distinct_order(int n, const double* a, int* idx) {
         std::fill(seen.begin(), seen.end(), 0);  // 0 is no key of a value that compares
         const std::size_t probed = std::min(size, slots / 2);
         for (std::size_t k = 0; k < probed; ++k) {
-            if (std::isnan(a[k])) return false;
+            if (std::isnan(a[k])) return Order::ties;
             const std::uint64_t key = order_key(a[k] == 0.0 ? 0.0 : a[k]);  // -0 ties with +0
             std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
             while (seen[h] != 0) {
-                if (seen[h] == key) return false;
+                if (seen[h] == key) return Order::ties;
                 h = (h + 1) & (slots - 1);
             }
             seen[h] = key;
@@ -221,22 +231,77 @@ bool distinct_order(int n, const double* a, int* idx) {
     static std::vector<KeyPos> entries, spare;
     entries.resize(size);
     for (std::size_t k = 0; k < size; ++k) {
-        if (std::isnan(a[k])) return false;
+        if (std::isnan(a[k])) return Order::ties;
         entries[k] = {order_key(a[k]), static_cast<int>(k) + 1};
     }
     bucket_sort(entries, spare);
-    for (std::size_t k = 1; k < size; ++k)
-        if (key_value(entries[k - 1].key) == key_value(entries[k].key)) return false;
-    for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
-    return true;
+    std::size_t tie = 1;
+    while (tie < size && key_value(entries[tie - 1].key) != key_value(entries[tie].key)) ++tie;
+    if (tie == size) {
+        for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
+        return Order::distinct;
+    }
+    // The ranks by blocks of the sorted entries on the worker threads: the distinct
+    // values each block starts, then each block's ranks from the count before it.
+    ranked.resize(size);
+    const auto new_value = [](std::size_t k) {
+        return k > 0 && key_value(entries[k - 1].key) != key_value(entries[k].key);
+    };
+    constexpr int grain = 1 << 16;
+    const int last = n - 1;
+    const int blocks = last / grain + 1;
+    static std::vector<std::uint64_t> starts;
+    starts.assign(static_cast<std::size_t>(blocks) + 1, 0);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t count = 0;
+        for (int k = lo; k <= hi; ++k) count += new_value(static_cast<std::size_t>(k));
+        starts[static_cast<std::size_t>(lo / grain) + 1] = count;
+    });
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t rank = starts[static_cast<std::size_t>(lo / grain)];
+        for (int k = lo; k <= hi; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            rank += new_value(at);
+            const auto pos = static_cast<std::uint64_t>(entries[at].pos);
+            ranked[pos - 1] = rank << 32 | pos;
+        }
+    });
+    return Order::ranked;
 }
 
-// The partition sort on values and positions kept in two arrays of their own
-// (1-based views v(pos), at(pos)): the scans read the values only, and an exchange
-// moves a value and its position.
+// A value of the partition sort packed with its position: the rank of the value
+// among the distinct values in the high half, the 1-based position in the low
+// half, so entries compare as their values do once the position is masked out.
+constexpr std::uint64_t position_bits = 0xFFFFFFFFu;
+
+// A pivot as the comparisons need it: below(e) is e's value < the pivot's,
+// above(e) its value > the pivot's, at_most(e) its value <= the pivot's.
+struct ValuePivot {
+    double p;
+    bool below(double e) const { return e < p; }
+    bool above(double e) const { return e > p; }
+    bool at_most(double e) const { return e <= p; }
+};
+struct RankPivot {
+    std::uint64_t lo, hi;  // the pivot's rank with the lowest and the highest position
+    bool below(std::uint64_t e) const { return e < lo; }
+    bool above(std::uint64_t e) const { return e > hi; }
+    bool at_most(std::uint64_t e) const { return e <= hi; }
+};
+ValuePivot pivot_of(double e) { return {e}; }
+RankPivot pivot_of(std::uint64_t e) { return {e & ~position_bits, e | position_bits}; }
+
+// The partition sort over 1-based views v(pos) of the entries: either the values,
+// with their positions in an array of their own that moves alongside (the scans
+// read the values only), or ranks packed with their positions (one array).
+template <class Entry>
 class PartitionSort {
 public:
-    PartitionSort(double* values, int* positions) : v_(values - 1), p_(positions - 1) {}
+    static constexpr bool apart = std::is_same_v<Entry, double>;
+
+    PartitionSort(Entry* entries, int* positions)
+        : v_(entries - 1), p_(positions != nullptr ? positions - 1 : nullptr) {}
 
     void run(int n) {
         // The larger part always waits, so the depth stays below log2 n (21 for the
@@ -250,13 +315,13 @@ public:
             if (j - i >= 11 || (i == 1 && j > i)) {
                 r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
                 const int ij = i + static_cast<int>((j - i) * r);
-                if (v_[i] > v_[ij]) exchange(i, ij);
-                if (v_[j] < v_[ij]) {
+                if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
+                if (pivot_of(v_[ij]).below(v_[j])) {
                     exchange(j, ij);
-                    if (v_[i] > v_[ij]) exchange(i, ij);
+                    if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
                 }
                 int k = i, l = j;
-                partition(v_[ij], k, l);
+                partition(pivot_of(v_[ij]), k, l);
                 if (l - i > j - k) {
                     il[m] = i;
                     iu[m] = l;
@@ -280,7 +345,7 @@ public:
 private:
     void exchange(int a, int b) {
         std::swap(v_[a], v_[b]);
-        std::swap(p_[a], p_[b]);
+        if constexpr (apart) std::swap(p_[a], p_[b]);
     }
 
     // The partition of i..j about p: from the left the positions whose value is not
@@ -290,7 +355,8 @@ private:
     // without a branch per value, and exchanged in the same pairs; the last stretch
     // is scanned value by value, from the last pair exchanged, which finds the same
     // stoppers (the values between were not moved).
-    void partition(double p, int& k, int& l) {
+    template <class Pivot>
+    void partition(const Pivot& p, int& k, int& l) {
         const int i = k, j = l;
         block_pairs<128>(p, k, l);
         if (l - k - 1 <= last_room) last_pairs(p, k, l);
@@ -298,9 +364,9 @@ private:
         // values the end elements stop both scans first.
         for (;;) {
             do --l;
-            while (l > i && v_[l] > p);
+            while (l > i && p.above(v_[l]));
             do ++k;
-            while (k < j && v_[k] < p);
+            while (k < j && p.below(v_[k]));
             if (k > l) break;
             exchange(k, l);
         }
@@ -313,18 +379,19 @@ private:
     // once: the left stoppers and the right stoppers of the stretch listed in their
     // scan order, before any exchange, then the m-th of each exchanged while the
     // left one lies before the right one. k and l become the last pair.
-    void last_pairs(double p, int& k, int& l) {
+    template <class Pivot>
+    void last_pairs(const Pivot& p, int& k, int& l) {
         const int first = k + 1, count = l - k - 1;
         std::uint16_t lo[last_room], hi[last_room];
         int nlo = 0, nhi = 0;
-        const double* x = v_ + first;
+        const Entry* x = v_ + first;
         for (int t = 0; t < count; ++t) {
             lo[nlo] = static_cast<std::uint16_t>(t);
-            nlo += !(x[t] < p);
+            nlo += !p.below(x[t]);
         }
         for (int t = count - 1; t >= 0; --t) {
             hi[nhi] = static_cast<std::uint16_t>(t);
-            nhi += !(x[t] > p);
+            nhi += !p.above(x[t]);
         }
         const int most = std::min(nlo, nhi);
         int m = 0;
@@ -339,8 +406,8 @@ private:
     // exchanged in blocks of `width` values from each side while the blocks do not
     // meet; k and l become the last pair exchanged. Only positions strictly between
     // k and l are read, so the ends of the segment never bound these scans.
-    template <int width>
-    void block_pairs(double p, int& k, int& l) {
+    template <int width, class Pivot>
+    void block_pairs(const Pivot& p, int& k, int& l) {
         static_assert(width <= 256, "offsets in a block fit one byte");
         int left = k + 1, right = l - 1;  // first positions not yet looked at
         unsigned char lo[width], hi[width];
@@ -350,20 +417,20 @@ private:
             if (slo == nlo) {
                 nlo = slo = 0;
                 lo_base = left;
-                const double* x = v_ + left;
+                const Entry* x = v_ + left;
                 for (int t = 0; t < width; ++t) {
                     lo[nlo] = static_cast<unsigned char>(t);
-                    nlo += !(x[t] < p);
+                    nlo += !p.below(x[t]);
                 }
                 left += width;
             }
             if (shi == nhi) {
                 nhi = shi = 0;
                 hi_base = right;
-                const double* x = v_ + right;
+                const Entry* x = v_ + right;
                 for (int t = 0; t < width; ++t) {
                     hi[nhi] = static_cast<unsigned char>(t);
-                    nhi += !(x[-t] > p);
+                    nhi += !p.above(x[-t]);
                 }
                 right -= width;
             }
@@ -381,33 +448,43 @@ private:
     // Straight insertion; the element before the segment bounds each move.
     void insertion(int i, int j) {
         for (int q = i + 1; q <= j; ++q) {
-            const double tv = v_[q];
-            if (v_[q - 1] <= tv) continue;
-            const int tp = p_[q];
+            const Entry tv = v_[q];
+            const auto t = pivot_of(tv);
+            if (t.at_most(v_[q - 1])) continue;
+            const int tp = apart ? p_[q] : 0;
             int k = q - 1;
             do {
                 v_[k + 1] = v_[k];
-                p_[k + 1] = p_[k];
+                if constexpr (apart) p_[k + 1] = p_[k];
                 --k;
-            } while (k >= 1 && tv < v_[k]);
+            } while (k >= 1 && t.above(v_[k]));
             v_[k + 1] = tv;
-            p_[k + 1] = tp;
+            if constexpr (apart) p_[k + 1] = tp;
         }
     }
 
-    double* v_;
-    int* p_;
+    Entry* v_;
+    int* p_;  // with values apart only
 };
 
 }  // namespace
 
 void quicksort(int n, const double* a, int* idx) {
-    if (n > 16 && distinct_order(n, a, idx)) return;
+    static std::vector<std::uint64_t> ranked;
+    if (n > 16) {
+        const Order found = distinct_order(n, a, idx, ranked);
+        if (found == Order::distinct) return;
+        if (found == Order::ranked) {
+            PartitionSort<std::uint64_t>(ranked.data(), nullptr).run(n);
+            for (int k = 0; k < n; ++k) idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            return;
+        }
+    }
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
     static std::vector<double> values;
     values.assign(a, a + n);
-    PartitionSort(values.data(), idx).run(n);
+    PartitionSort<double>(values.data(), idx).run(n);
 }
 
 void sort_values(int n, const double* v, double* out) {

@@ -362,6 +362,17 @@ TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsStepsAtEverySize) {
         {"descending with ties", [](TestRandom&, int i, int n) { return static_cast<double>((n - i) / 4); }},
         {"one value", [](TestRandom&, int, int) { return 1.5; }},
         {"signed zeros", [](TestRandom& g, int, int) { return g.uniform() < 0.5 ? -0.0 : 0.0; }},
+        // ties only past the first 65536 values, which are looked at for ties first
+        {"distinct at first, repeats later",
+         [](TestRandom& g, int i, int) {
+             return i < 65536 ? (i * 7919 % 65536) * 1.5 + 0.25 : std::floor(g.uniform() * 65536.0) * 1.5 + 0.25;
+         }},
+        {"-0 and +0 among distinct values, most past the first 65536",
+         [](TestRandom& g, int i, int) {
+             if (i == 3) return -0.0;
+             if (i >= 65536 && g.uniform() < 0.2) return g.uniform() < 0.5 ? -0.0 : 0.0;
+             return 1.0 + g.uniform();
+         }},
         {"zeros among levels",
          [](TestRandom& g, int, int) { return g.uniform() < 0.3 ? (g.uniform() < 0.5 ? -0.0 : 0.0) : std::floor(g.uniform() * 9.0) - 4.0; }},
     };
