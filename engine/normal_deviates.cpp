@@ -545,8 +545,13 @@ void norm_distrib() {
         quicksort(n, dd.dx.data(), order1.data());
         replacements();
     }
+    // The order is a permutation: every block writes positions of its own.
     double* dx = dd.dx.data();
-    for (int k = 0; k < n; ++k) dx[order1[static_cast<std::size_t>(k)] - 1] = sorted[static_cast<std::size_t>(k)];
+    const int* order = order1.data();
+    const double* value = sorted.data();
+    for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) dx[order[k] - 1] = value[k];
+    });
 
     if (dd.krb == 2) {
         robust_means();
