@@ -203,11 +203,11 @@ enum class Order {
 
 // The index order of a[0..n-1] when all values are distinct and none is NaN: then
 // the ascending order is the only one there is, the order the partition sort gives
-// too, and a sort by key finds it in linear time. When two values compare equal
-// (-0 and +0 among them) or one is NaN, their order is the partition rule's own;
-// if the values were sorted by then and none is NaN, `ranked` receives, for each
-// position in turn, the rank of its value among the distinct values packed with
-// the position, which the partition sort compares in one step.
+// too, and a sort by key finds it, in linear time as a rule. When two values
+// compare equal (-0 and +0 among them) or one is NaN, their order is the partition
+// rule's own; if the values were sorted by then and none is NaN, `ranked` receives,
+// for each position in turn, the rank of its value among the distinct values
+// packed with the position, which the partition sort compares in one step.
 Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t>& ranked) {
     const auto size = static_cast<std::size_t>(n);
     // Indices from one curve tie often: a probe of the first values finds a tie in
