@@ -9,6 +9,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/file_status.h"
 
 namespace stand {
 
@@ -40,6 +43,21 @@ void read_pith(std::string_view file, int first, int last);
 void mdet_miss(int first, int last);
 
 // ---- Shared by the readers --------------------------------------------------------
+
+// A text file read at once and split into lines as rcs::read_line splits them: a
+// carriage return before the line feed belongs to the line ending, and a last line
+// without a line feed is still a line.
+struct FileLines {
+    std::string text;                     // the file's bytes (the buffer may be longer)
+    std::vector<std::string_view> lines;  // views into `text`
+    int end_status = rcs::ios_eof;                 // what a read past the last line gives
+    // The status of reading line k (0-based): ios_ok while there is one.
+    int status(std::size_t k) const { return k < lines.size() ? rcs::ios_ok : end_status; }
+};
+
+// Reads the open file `in` to its end into `f` (the buffers are reused). A read
+// error ends the lines, and reading past them gives EIO as the line reader does.
+void read_lines(std::ifstream& in, FileLines& f);
 
 // The pith-file name of a data file: the name up to and including its last "."
 // (searched from the end down to the third character; without one, the first two

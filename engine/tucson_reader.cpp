@@ -2,12 +2,17 @@
 // decadal reader, and the flagging of present and missing rings afterwards.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/ring_input.h"
 #include "support/file_status.h"
 #include "support/fixed_text.h"
@@ -28,10 +33,98 @@ struct DecadeLine {
     std::array<int, 10> v{};
 };
 
-int parse_decade_line(const std::string& raw, DecadeLine& ln) {
-    int st = rcs::read_record(raw, "(A8,I4,10I6)", ln.name, ln.year, std::span<int>(ln.v));
-    ln.name.assign(std::string_view(raw).substr(0, std::min<std::size_t>(8, raw.size())));
-    return st;
+// A data line as read by itself: its fields, the status of the read and how many
+// numbers (the year, then the values) read before one that did not (11 when all did).
+struct ParsedLine {
+    DecadeLine d;
+    int status = rcs::ios_ok;
+    int numbers = 0;
+};
+
+// Reads one line as "(A8,I4,10I6)" reads it; the name is its first 8 columns as
+// they stand.
+void parse_decade_line(std::string_view raw, ParsedLine& out) {
+    out.d.name.assign(raw.substr(0, std::min<std::size_t>(8, raw.size())));
+    out.status = rcs::ios_bad_record;
+    out.numbers = 0;
+    if (!rcs::read_int_at(raw, 8, 4, out.d.year)) return;
+    out.numbers = 1;
+    for (std::size_t k = 0; k < 10; ++k) {
+        if (!rcs::read_int_at(raw, 12 + 6 * k, 6, out.d.v[k])) return;
+        ++out.numbers;
+    }
+    out.status = rcs::ios_ok;
+}
+
+// Sets what the reading of a line sets: the numbers after one that did not read
+// keep their values.
+void take_line(const ParsedLine& p, DecadeLine& ln) {
+    ln.name = p.d.name;
+    if (p.numbers == 11) {
+        ln.year = p.d.year;
+        ln.v = p.d.v;
+        return;
+    }
+    if (p.numbers >= 1) ln.year = p.d.year;
+    for (int k = 0; k + 1 < p.numbers; ++k) ln.v[static_cast<std::size_t>(k)] = p.d.v[static_cast<std::size_t>(k)];
+}
+
+// The data lines of a file from one line on, taken one by one in file order. They
+// are read a window at a time, the lines of a window at once on the worker threads;
+// nothing is shown or stored while they are read, so the reading that takes them
+// shows and stores exactly what it would line by line.
+class DecadeLines {
+public:
+    DecadeLines(const FileLines& f, std::size_t from) : f_(f), next_(from) {}
+
+    // Takes the next line into `ln`. Returns the status of the line's read; when
+    // that is ios_ok, `parsed` is the status of reading its fields.
+    int next(DecadeLine& ln, int& parsed) {
+        if (next_ >= f_.lines.size()) return f_.status(next_);
+        if (next_ >= hi_) fill();
+        const ParsedLine& p = window_lines()[next_ - lo_];
+        ++next_;
+        take_line(p, ln);
+        parsed = p.status;
+        return rcs::ios_ok;
+    }
+
+private:
+    static constexpr std::size_t window = std::size_t{1} << 15;
+    static constexpr int grain = 1024;
+
+    static std::vector<ParsedLine>& window_lines() {
+        thread_local std::vector<ParsedLine> w;
+        return w;
+    }
+    void fill() {
+        lo_ = next_;
+        hi_ = std::min(f_.lines.size(), lo_ + window);
+        std::vector<ParsedLine>& w = window_lines();
+        if (w.size() < hi_ - lo_) w.resize(hi_ - lo_);
+        ParsedLine* out = w.data();
+        const std::string_view* in = f_.lines.data() + lo_;
+        for_blocks(0, static_cast<int>(hi_ - lo_) - 1, grain, [out, in](int a, int b) {
+            for (int i = a; i <= b; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                parse_decade_line(in[k], out[k]);
+            }
+        });
+    }
+
+    const FileLines& f_;
+    std::size_t next_;
+    std::size_t lo_ = 0, hi_ = 0;
+};
+
+// The lines of the data file `file`, read at once (the buffers are kept for the
+// next reading).
+const FileLines& data_lines(std::string_view file) {
+    thread_local FileLines f;
+    std::ifstream in;
+    read_open(in, file);
+    read_lines(in, f);
+    return f;
 }
 
 // Values on the first line of a series starting in year y: the rest of its decade
@@ -90,68 +183,11 @@ std::string i_field(const char* fmt, long v) { return rcs::format_record(fmt, v)
 // The name of the series before s, as the messages show it.
 const Text<12>& previous_name(int s) { return detdata::dd.nam(s > 1 ? s - 1 : 1); }
 
-}  // namespace
-
-bool read_open(std::ifstream& in, std::string_view file) {
+// Reads the Tucson lines of `f` after its `nhead` header lines; appends the series.
+void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead) {
     auto& dd = detdata::dd;
-    const std::string name(rcs::trim(file));
-    dd.fileok = rcs::file_exists(name) ? 1 : 0;
-    if (dd.fileok != 0) {
-        dd.ios = rcs::open_read(in, name);
-        if (io_err("Open", file)) rcs::stop_program();
-        return true;
-    }
-    if (name.ends_with("pth")) return false;
-    out_err("'" + name + "' - Does not exist");
-    rcs::stop_program();
-}
-
-void read_rft(std::string_view file) {
-    auto& dd = detdata::dd;
-    const int from = first_free_ring();
-    {
-        std::ifstream in;
-        read_open(in, file);
-        dd.ios = 0;
-        std::string raw;
-        Text<85> line;
-        dd.ios = rcs::read_line(in, raw);
-        if (dd.ios == rcs::ios_ok) rcs::read_record(raw, "(A85)", line);
-        if (io_err("Read ", file)) rcs::stop_program();
-
-        if (line.sub(1, 7) == std::string_view("HEADER:")) {
-            in.close();
-            read_heidel(file);
-        } else if (line.at(72) == '(' && line.at(79) == ')') {
-            const char type = line.at(76);
-            if (type != '3' && type != '4' && type != '5') {
-                out_err("Compact file unknown type " + std::string(file));
-                return;
-            }
-            in.close();
-            read_compact(file);
-        } else {
-            int i = 1;
-            while (!tucson_data_line(line)) {
-                if (i == 4) unknown_type(file);
-                if (rcs::read_line(in, raw) != rcs::ios_ok) unknown_type(file);
-                rcs::read_record(raw, "(A85)", line);
-                ++i;
-            }
-            in.close();
-            read_raw(file, i - 1);
-        }
-    }
-    flag_rings(from);
-}
-
-void read_raw(std::string_view file, int nhead) {
-    auto& dd = detdata::dd;
-    std::ifstream in;
-    read_open(in, file);
-    std::string raw;
-    for (int h = 0; h < nhead; ++h) {
-        dd.ios = rcs::read_line(in, raw);
+    for (std::size_t h = 0; h < nhead; ++h) {
+        dd.ios = f.status(h);
         if (io_err("Read Headers ", file)) rcs::stop_program();
     }
     const std::string fname(rcs::trim(file));
@@ -183,9 +219,11 @@ void read_raw(std::string_view file, int nhead) {
         StoreSpan span;
         int s = dd.nc + 1;
         dd.ad(s) = first_free_ring();
+        DecadeLines lines(f, nhead);
         DecadeLine cur;
-        dd.ios = rcs::read_line(in, raw);
-        if (dd.ios == rcs::ios_ok) dd.ios = parse_decade_line(raw, cur);
+        int parsed = rcs::ios_ok;
+        dd.ios = lines.next(cur, parsed);
+        if (dd.ios == rcs::ios_ok) dd.ios = parsed;
         if (io_err("Read First ", file)) rcs::stop_program();
         int year = cur.name.at(8) == '-' ? -cur.year : cur.year;
 
@@ -202,9 +240,9 @@ void read_raw(std::string_view file, int nhead) {
             bool end_of_file = false;
             DecadeLine ln;
             for (;;) {
-                int st = rcs::read_line(in, raw);
+                int st = lines.next(ln, parsed);
                 if (st == rcs::ios_ok) {
-                    st = parse_decade_line(raw, ln);
+                    st = parsed;
                     if (ln.name.blank()) {
                         out_err(fname + "Null name " + " " + dd.nam(s).str() +
                                 i_field("(I5)", static_cast<long>(dd.fy(s)) + p - 1));
@@ -289,10 +327,85 @@ void read_raw(std::string_view file, int nhead) {
             ++s;
         }
     }
-    in.close();
     read_pith(file, first, kept);
     dd.nc = kept;
     dd.cc = 1;
+}
+
+}  // namespace
+
+bool read_open(std::ifstream& in, std::string_view file) {
+    auto& dd = detdata::dd;
+    const std::string name(rcs::trim(file));
+    dd.fileok = rcs::file_exists(name) ? 1 : 0;
+    if (dd.fileok != 0) {
+        dd.ios = rcs::open_read(in, name);
+        if (io_err("Open", file)) rcs::stop_program();
+        return true;
+    }
+    if (name.ends_with("pth")) return false;
+    out_err("'" + name + "' - Does not exist");
+    rcs::stop_program();
+}
+
+void read_lines(std::ifstream& in, FileLines& f) {
+    constexpr std::size_t chunk = std::size_t{1} << 20;
+    std::string& t = f.text;
+    std::size_t n = 0;
+    for (;;) {
+        if (t.size() < n + chunk) t.resize(std::max(n + chunk, 2 * t.size()));
+        in.read(t.data() + n, static_cast<std::streamsize>(t.size() - n));
+        n += static_cast<std::size_t>(in.gcount());
+        if (!in) break;
+    }
+    f.end_status = in.bad() ? EIO : rcs::ios_eof;
+    f.lines.clear();
+    const char* b = t.data();
+    const char* const e = b + n;
+    while (b < e) {
+        const auto* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<std::size_t>(e - b)));
+        const char* stop = nl != nullptr ? nl : e;
+        auto len = static_cast<std::size_t>(stop - b);
+        if (len > 0 && b[len - 1] == '\r') --len;
+        f.lines.emplace_back(b, len);
+        b = nl != nullptr ? nl + 1 : e;
+    }
+}
+
+void read_rft(std::string_view file) {
+    auto& dd = detdata::dd;
+    const int from = first_free_ring();
+    const FileLines& f = data_lines(file);
+    dd.ios = f.status(0);
+    Text<85> line;
+    if (dd.ios == rcs::ios_ok) rcs::read_record(f.lines[0], "(A85)", line);
+    if (io_err("Read ", file)) rcs::stop_program();
+
+    if (line.sub(1, 7) == std::string_view("HEADER:")) {
+        read_heidel(file);
+    } else if (line.at(72) == '(' && line.at(79) == ')') {
+        const char type = line.at(76);
+        if (type != '3' && type != '4' && type != '5') {
+            out_err("Compact file unknown type " + std::string(file));
+            return;
+        }
+        read_compact(file);
+    } else {
+        std::size_t i = 1;
+        while (!tucson_data_line(line)) {
+            if (i == 4) unknown_type(file);
+            if (f.status(i) != rcs::ios_ok) unknown_type(file);
+            rcs::read_record(f.lines[i], "(A85)", line);
+            ++i;
+        }
+        read_raw_lines(file, f, i - 1);
+    }
+    flag_rings(from);
+}
+
+void read_raw(std::string_view file, int nhead) {
+    const FileLines& f = data_lines(file);
+    read_raw_lines(file, f, static_cast<std::size_t>(std::max(nhead, 0)));
 }
 
 }  // namespace stand

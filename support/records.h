@@ -177,6 +177,11 @@ std::string format_record(std::string_view fmt, const A&... values) {
     return format_values(fmt, v);
 }
 
+// The fast path of a reader with fixed columns: the Iw field at columns pos+1 ..
+// pos+w of `line` (columns past its end read as blanks), read into an int exactly
+// as a record reads it. False for a field that does not read; v is then untouched.
+bool read_int_at(std::string_view line, std::size_t pos, std::size_t w, int& v);
+
 // Writes the record and its line feed.
 void write_line(std::ostream& out, std::string_view text);
 
