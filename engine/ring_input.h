@@ -55,9 +55,10 @@ struct FileLines {
     int status(std::size_t k) const { return k < lines.size() ? rcs::ios_ok : end_status; }
 };
 
-// Reads the open file `in` to its end into `f` (the buffers are reused). A read
-// error ends the lines, and reading past them gives EIO as the line reader does.
-void read_lines(std::ifstream& in, FileLines& f);
+// Reads the file `file`, open as `in`, to its end into `f` (the buffers are reused).
+// A read error ends the lines, and reading past them gives EIO as the line reader
+// does.
+void read_lines(std::ifstream& in, std::string_view file, FileLines& f);
 
 // The pith-file name of a data file: the name up to and including its last "."
 // (searched from the end down to the third character; without one, the first two

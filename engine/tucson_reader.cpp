@@ -1,5 +1,9 @@
 // Loading a data set: opening an input file, recognising its format, the Tucson
 // decadal reader, and the flagging of present and missing rings afterwards.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -47,10 +51,10 @@ void parse_decade_line(std::string_view raw, ParsedLine& out) {
     out.d.name.assign(raw.substr(0, std::min<std::size_t>(8, raw.size())));
     out.status = rcs::ios_bad_record;
     out.numbers = 0;
-    if (!rcs::read_int_at(raw, 8, 4, out.d.year)) return;
+    if (!rcs::read_int_at<4>(raw, 8, out.d.year)) return;
     out.numbers = 1;
     for (std::size_t k = 0; k < 10; ++k) {
-        if (!rcs::read_int_at(raw, 12 + 6 * k, 6, out.d.v[k])) return;
+        if (!rcs::read_int_at<6>(raw, 12 + 6 * k, out.d.v[k])) return;
         ++out.numbers;
     }
     out.status = rcs::ios_ok;
@@ -117,13 +121,50 @@ private:
     std::size_t lo_ = 0, hi_ = 0;
 };
 
+// Reads the whole regular file `name` into the start of `t`, its blocks at once on
+// the worker threads. Returns its length, or -1 when it cannot be read so (the
+// caller then reads it as a stream).
+long read_whole_file(const std::string& name, std::string& t) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    long got = -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        const auto n = static_cast<std::size_t>(st.st_size);
+        if (t.size() < n + 1) t.resize(n + 1);
+        constexpr std::size_t block = std::size_t{1} << 20;
+        const int blocks = static_cast<int>((n + block - 1) / block);
+        std::vector<unsigned char> failed(static_cast<std::size_t>(blocks), 0);
+        char* const out = t.data();
+        for_each_item(0, blocks - 1, 1, [&](int b) {
+            std::size_t at = static_cast<std::size_t>(b) * block;
+            const std::size_t end = std::min(n, at + block);
+            while (at < end) {
+                const ssize_t r = ::pread(fd, out + at, end - at, static_cast<off_t>(at));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    failed[static_cast<std::size_t>(b)] = 1;
+                    return;
+                }
+                at += static_cast<std::size_t>(r);
+            }
+        });
+        // The file read as a whole only when it ends where it did when asked.
+        const bool whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
+                           ::pread(fd, out + n, 1, static_cast<off_t>(n)) == 0;
+        if (whole) got = static_cast<long>(n);
+    }
+    ::close(fd);
+    return got;
+}
+
 // The lines of the data file `file`, read at once (the buffers are kept for the
 // next reading).
 const FileLines& data_lines(std::string_view file) {
     thread_local FileLines f;
     std::ifstream in;
     read_open(in, file);
-    read_lines(in, f);
+    read_lines(in, file, f);
     return f;
 }
 
@@ -348,17 +389,24 @@ bool read_open(std::ifstream& in, std::string_view file) {
     rcs::stop_program();
 }
 
-void read_lines(std::ifstream& in, FileLines& f) {
-    constexpr std::size_t chunk = std::size_t{1} << 20;
-    std::string& t = f.text;
+void read_lines(std::ifstream& in, std::string_view file, FileLines& f) {
+    const long at_once = read_whole_file(std::string(rcs::trim(file)), f.text);
     std::size_t n = 0;
-    for (;;) {
-        if (t.size() < n + chunk) t.resize(std::max(n + chunk, 2 * t.size()));
-        in.read(t.data() + n, static_cast<std::streamsize>(t.size() - n));
-        n += static_cast<std::size_t>(in.gcount());
-        if (!in) break;
+    if (at_once >= 0) {
+        n = static_cast<std::size_t>(at_once);
+        f.end_status = rcs::ios_eof;
+    } else {
+        constexpr std::size_t chunk = std::size_t{1} << 20;
+        std::string& t = f.text;
+        for (;;) {
+            if (t.size() < n + chunk) t.resize(std::max(n + chunk, 2 * t.size()));
+            in.read(t.data() + n, static_cast<std::streamsize>(t.size() - n));
+            n += static_cast<std::size_t>(in.gcount());
+            if (!in) break;
+        }
+        f.end_status = in.bad() ? EIO : rcs::ios_eof;
     }
-    f.end_status = in.bad() ? EIO : rcs::ios_eof;
+    const std::string& t = f.text;
     f.lines.clear();
     const char* b = t.data();
     const char* const e = b + n;

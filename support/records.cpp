@@ -840,9 +840,7 @@ int read_free_fields(std::string_view line, std::span<const Field> fields) {
     return ios_ok;
 }
 
-bool read_int_at(std::string_view line, std::size_t pos, std::size_t w, int& v) {
-    std::string_view field;
-    if (pos < line.size()) field = line.substr(pos, std::min(w, line.size() - pos));
+bool read_int_field(std::string_view field, int& v) {
     long long x = 0;
     if (!parse_int_field(field, x)) return false;
     v = static_cast<int>(x);
