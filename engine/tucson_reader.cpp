@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t window = std::size_t{1} << 15;
+    static constexpr std::size_t window = std::size_t{1} << 16;
     static constexpr int grain = 1024;
 
     static std::vector<ParsedLine>& window_lines() {

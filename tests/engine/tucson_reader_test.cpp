@@ -1,9 +1,12 @@
 // The Tucson decadal reader and the format recognition of read_rft.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "engine/reader_test_support.h"
 
 namespace readers_test {
@@ -365,6 +368,155 @@ TEST_F(TucsonTest, SpanOfMoreThan10000Years) {
     o = load(f);
     EXPECT_TRUE(o.messages.empty());
     EXPECT_EQ(dd.nc, 2);
+}
+
+// The file's edges: lines of nothing but line ends, a NUL byte in a value, a last
+// line far longer than its record with no line feed after it, and a file that ends
+// right after a line's year.
+TEST_F(TucsonTest, LinesAtTheEdgesOfTheFile) {
+    const std::vector<int> ten = ramp(10);
+    std::string long_last = tseries("LONG", 1900, ramp(12), 999);
+    long_last.pop_back();
+    long_last = pad(long_last, long_last.size() + 72 - (long_last.size() - long_last.rfind('\n') - 1)) +
+                std::string(100000, 'x');
+    struct EdgeCase {
+        const char* what;
+        std::string text;
+        std::string message;  // "" for none
+        bool stops;
+        int series;
+    };
+    const std::vector<EdgeCase> cases = {
+        {"only carriage returns", "\r\r\r", "File type unknown %f" + std::string(hit), true, 0},
+        {"only line feeds", "\n\n\n\n\n", "File type unknown %f" + std::string(hit), true, 0},
+        {"NUL in a value", tline("NUL", 1900, ten) + std::string("NUL     1910     1\0   2", 24) + "\n",
+         "Read2%f NULNUL fail err =  5010", true, 0},
+        {"long last line without a line feed", long_last, "", false, 1},
+        {"ends after the year", tline("SHORT", 1900, ten) + "SHORT   1910",
+         "%fBad end  " + pad("SHORT", 8) + " 1910 1908" + pad("SHORT", 12) + hit, true, 0},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dd.nc = 0;
+        std::string f = write("edge.raw", c.text);
+        Outcome o = load(f);
+        EXPECT_EQ(o.stopped, c.stops);
+        if (c.message.empty()) {
+            EXPECT_TRUE(o.messages.empty());
+        } else {
+            ASSERT_EQ(o.messages.size(), 1u);
+            EXPECT_EQ(o.messages[0], with_file(c.message, f));
+        }
+        EXPECT_EQ(dd.nc, c.series);
+    }
+    // The long line's record is its first 72 columns: the series reads whole.
+    dd.nc = 0;
+    load(write("long.raw", long_last));
+    ASSERT_EQ(dd.nc, 1);
+    EXPECT_EQ(dd.yr(1), 12);
+    EXPECT_NEAR(dd.x(12), 1.11, 1e-12);
+}
+
+// A data set of more lines than the reader takes at once: read with one thread and
+// with many it shows the same messages, stops at the same line and leaves the same
+// store, also when the line that ends the reading comes late in the file.
+class TucsonLargeTest : public TucsonTest {
+protected:
+    static constexpr int series = 5000;
+    static constexpr int rings = 140;
+    // Ring k (1-based) of series s, in hundredths.
+    static int width(int s, int k) { return 100 + (7 * s + 13 * k) % 900; }
+
+    static std::vector<std::string> lines() {
+        std::string text;
+        for (int s = 1; s <= series; ++s) {
+            std::vector<int> w;
+            for (int k = 1; k <= rings; ++k) w.push_back(width(s, k));
+            char name[16];
+            std::snprintf(name, sizeof name, "S%05d", s);
+            text += tseries(name, 1001 + s % 50, w, 999);
+        }
+        std::vector<std::string> out;
+        for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+            e = text.find('\n', b);
+            out.push_back(text.substr(b, e - b));
+        }
+        return out;
+    }
+
+    struct Store {
+        Outcome outcome;
+        int nc = 0;
+        std::vector<std::string> names;
+        std::vector<int> fy, yr, ad;
+        std::vector<double> x;
+    };
+    // Loads the file with `threads` threads; the series table up to the last series
+    // begun and the rings before the first free position.
+    Store load_with(const std::string& f, int threads) {
+        dd.nc = 0;
+        stand::set_thread_count(threads);
+        Store st;
+        st.outcome = load(f);
+        stand::set_thread_count(0);
+        st.nc = dd.nc;
+        for (int s = 1; s <= series; ++s) {
+            st.names.push_back(dd.nam(s).str());
+            st.fy.push_back(dd.fy(s));
+            st.yr.push_back(dd.yr(s));
+            st.ad.push_back(dd.ad(s));
+        }
+        for (int k = 1; k <= series * rings; ++k) st.x.push_back(dd.x(k));
+        detdata::reset_store();
+        return st;
+    }
+};
+
+TEST_F(TucsonLargeTest, ManyThreadsReadAsOne) {
+    const std::vector<std::string> all = lines();
+    ASSERT_GT(all.size(), 70001u);
+    struct Change {
+        const char* what;
+        std::size_t line;  // 0-based
+        std::size_t col;   // 0-based
+        const char* text;
+        bool stops;
+    };
+    const Change changes[] = {
+        {"none", 0, 0, "S00001", false},
+        {"unreadable value late", 70000, 12, "  12x ", true},
+        {"blank name inside a series late", 70000, 0, "        ", true},
+        {"unreadable value early", 20, 30, "-+", true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> ls = all;
+        ls[c.line].replace(c.col, std::strlen(c.text), c.text);
+        std::string text;
+        for (const std::string& l : ls) text += l + "\n";
+        const std::string f = write("large.raw", text);
+        const Store one = load_with(f, 1);
+        const Store many = load_with(f, 8);
+        EXPECT_EQ(one.outcome.stopped, c.stops);
+        EXPECT_EQ(many.outcome.stopped, one.outcome.stopped);
+        EXPECT_EQ(many.outcome.messages, one.outcome.messages);
+        EXPECT_EQ(one.outcome.messages.empty(), std::string(c.what) == "none");
+        EXPECT_EQ(many.nc, one.nc);
+        EXPECT_EQ(many.names, one.names);
+        EXPECT_EQ(many.fy, one.fy);
+        EXPECT_EQ(many.yr, one.yr);
+        EXPECT_EQ(many.ad, one.ad);
+        EXPECT_TRUE(many.x == one.x);
+        if (std::string(c.what) == "none") {
+            ASSERT_EQ(one.nc, series);
+            int wrong = 0;  // the first series with a ring not as written
+            for (int s = 1; s <= series && wrong == 0; ++s)
+                for (int k = 1; k <= rings; ++k)
+                    if (std::abs(one.x[static_cast<std::size_t>(one.ad[s - 1] - 1 + k - 1)] - width(s, k) / 100.0) > 1e-12)
+                        wrong = s;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 }  // namespace
