@@ -188,6 +188,14 @@ TEST_F(TucsonTest, FailureMessages) {
          "%fBad end  " + pad("BAD", 8) + " 1910 1908" + pad("BAD", 12) + hit, true},
         {"unreadable later line", good + "GOOD2   1900   abc\n", "Read2%f GOOD2GOOD fail err =  5010", true},
         {"compact of unknown type", compact_line + "\n", "Compact file unknown type %f" + std::string(hit), false},
+        // The file's edges: nothing but line ends, a NUL byte in a value, the end of
+        // the file right after a line's year (the values read as blanks).
+        {"only carriage returns", "\r\r\r", "File type unknown %f" + std::string(hit), true},
+        {"only line feeds", "\n\n\n\n\n", "File type unknown %f" + std::string(hit), true},
+        {"NUL in a value", tline("NUL", 1900, ramp(10)) + std::string("NUL     1910     1\0   2", 24) + "\n",
+         "Read2%f NULNUL fail err =  5010", true},
+        {"ends after the year", tline("SHORT", 1900, ramp(10)) + "SHORT   1910",
+         "%fBad end  " + pad("SHORT", 8) + " 1910 1908" + pad("SHORT", 12) + hit, true},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,48 +378,15 @@ TEST_F(TucsonTest, SpanOfMoreThan10000Years) {
     EXPECT_EQ(dd.nc, 2);
 }
 
-// The file's edges: lines of nothing but line ends, a NUL byte in a value, a last
-// line far longer than its record with no line feed after it, and a file that ends
-// right after a line's year.
-TEST_F(TucsonTest, LinesAtTheEdgesOfTheFile) {
-    const std::vector<int> ten = ramp(10);
-    std::string long_last = tseries("LONG", 1900, ramp(12), 999);
-    long_last.pop_back();
-    long_last = pad(long_last, long_last.size() + 72 - (long_last.size() - long_last.rfind('\n') - 1)) +
-                std::string(100000, 'x');
-    struct EdgeCase {
-        const char* what;
-        std::string text;
-        std::string message;  // "" for none
-        bool stops;
-        int series;
-    };
-    const std::vector<EdgeCase> cases = {
-        {"only carriage returns", "\r\r\r", "File type unknown %f" + std::string(hit), true, 0},
-        {"only line feeds", "\n\n\n\n\n", "File type unknown %f" + std::string(hit), true, 0},
-        {"NUL in a value", tline("NUL", 1900, ten) + std::string("NUL     1910     1\0   2", 24) + "\n",
-         "Read2%f NULNUL fail err =  5010", true, 0},
-        {"long last line without a line feed", long_last, "", false, 1},
-        {"ends after the year", tline("SHORT", 1900, ten) + "SHORT   1910",
-         "%fBad end  " + pad("SHORT", 8) + " 1910 1908" + pad("SHORT", 12) + hit, true, 0},
-    };
-    for (const EdgeCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        dd.nc = 0;
-        std::string f = write("edge.raw", c.text);
-        Outcome o = load(f);
-        EXPECT_EQ(o.stopped, c.stops);
-        if (c.message.empty()) {
-            EXPECT_TRUE(o.messages.empty());
-        } else {
-            ASSERT_EQ(o.messages.size(), 1u);
-            EXPECT_EQ(o.messages[0], with_file(c.message, f));
-        }
-        EXPECT_EQ(dd.nc, c.series);
-    }
-    // The long line's record is its first 72 columns: the series reads whole.
-    dd.nc = 0;
-    load(write("long.raw", long_last));
+// A last line far longer than its record, with no line feed after it: its record
+// is its first 72 columns, and the series reads whole.
+TEST_F(TucsonTest, LongLastLineWithoutLineFeed) {
+    std::string text = tseries("LONG", 1900, ramp(12), 999);
+    text.pop_back();
+    text = pad(text, text.size() + 72 - (text.size() - text.rfind('\n') - 1)) + std::string(100000, 'x');
+    Outcome o = load(write("long.raw", text));
+    EXPECT_FALSE(o.stopped);
+    EXPECT_TRUE(o.messages.empty());
     ASSERT_EQ(dd.nc, 1);
     EXPECT_EQ(dd.yr(1), 12);
     EXPECT_NEAR(dd.x(12), 1.11, 1e-12);
