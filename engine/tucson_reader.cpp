@@ -206,12 +206,23 @@ void flag_rings(int from) {
     if (n < 1) return;
     const double* x = dd.x.data();
     int* ok = dd.xok.data();
-    for (int k = std::max(from, 1); k <= n; ++k) ok[k - 1] = 1000.0 * x[k - 1] > -0.5 ? 1 : 0;
-    // One sweep over the whole store without an early exit, which the compiler
-    // vectorises: a store near its capacity is swept on every reading.
-    bool missing = false;
-    for (int k = 0; k < n; ++k) missing |= ok[k] == 0;
-    if (missing) mdet_miss(1, dd.nc);
+    // Blocks of rings on the worker threads, each flagging its rings and sweeping
+    // the store's flags for a missing ring without an early exit, which the
+    // compiler vectorises: a store near its capacity is swept on every reading.
+    constexpr int grain = 1 << 16;
+    const int blocks = (n + grain - 1) / grain;
+    std::vector<unsigned char> missing(static_cast<std::size_t>(blocks), 0);
+    const int first = std::max(from, 1);
+    for_blocks(0, blocks - 1, 1, [&](int lo, int hi) {
+        for (int b = lo; b <= hi; ++b) {
+            const int k0 = b * grain, k1 = std::min(n, k0 + grain);  // 0-based, k1 excluded
+            for (int k = std::max(k0, first - 1); k < k1; ++k) ok[k] = 1000.0 * x[k] > -0.5 ? 1 : 0;
+            bool any = false;
+            for (int k = k0; k < k1; ++k) any |= ok[k] == 0;
+            missing[static_cast<std::size_t>(b)] = any ? 1 : 0;
+        }
+    });
+    if (std::find(missing.begin(), missing.end(), 1) != missing.end()) mdet_miss(1, dd.nc);
 }
 
 [[noreturn]] void unknown_type(std::string_view file) {
@@ -235,12 +246,32 @@ void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead
     const int first = dd.nc + 1;
     int kept = dd.nc;  // the last series kept
 
-    // One series is held here while it is read: buffer position k is its k-th year.
-    // Positions beyond the buffer are not kept (the series is cut when it is
-    // finished); its last line and the value before it are always at hand for the
-    // end marker.
+    // The values of a series are held at the ring positions it gets, from ad(s):
+    // position k of the series (its k-th year) at ad(s) - 1 + k. Positions beyond
+    // buf_size are not kept (the series is cut when it is finished); its last line
+    // and the value before it are always at hand for the end marker. The widths of
+    // the series kept are worked out from them once the reading ends, or stops, on
+    // the worker threads.
     constexpr int buf_size = max_series_rings + 20;
-    static std::array<int, buf_size + 1> buf;  // 1-based
+    thread_local std::vector<int> values;
+    values.resize(static_cast<std::size_t>(detdata::max_rings) + buf_size + 1);
+    int* buf = values.data();  // buf[ad(s) - 1 + k] holds position k
+    long at = 0;               // ad(s) - 1 of the series being read
+    struct Kept {
+        long from;  // 0-based ring position of its first ring
+        int rings;
+        double div;
+    };
+    thread_local std::vector<Kept> kept_list;
+    std::vector<Kept>& kept_series = kept_list;  // this thread's, also on the workers
+    kept_series.clear();
+    const auto widths = [&] {
+        double* x = dd.x.data();
+        for_each_item(0, static_cast<int>(kept_series.size()) - 1, 64, [&](int i) {
+            const Kept& k = kept_series[static_cast<std::size_t>(i)];
+            for (long j = k.from; j < k.from + k.rings; ++j) x[j] = buf[j] / k.div;
+        });
+    };
     std::array<int, 10> lastv{};
     long lastq = 1;     // buffer position of lastv[0]
     int prevlast = 0;   // value at position lastq - 1
@@ -249,7 +280,7 @@ void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead
 
     auto store_line = [&](long q, const std::array<int, 10>& v) {
         for (int k = 0; k < 10; ++k)
-            if (q + k <= buf_size) buf[static_cast<std::size_t>(q + k)] = v[static_cast<std::size_t>(k)];
+            if (q + k <= buf_size) buf[at + q + k - 1] = v[static_cast<std::size_t>(k)];
         lastv = v;
         lastq = q;
     };
@@ -258,6 +289,12 @@ void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead
         too_many_trees();
     } else {
         StoreSpan span;
+        // The widths are worked out when the reading ends, also when it stops the
+        // program.
+        struct AtEnd {
+            const decltype(widths)& work;
+            ~AtEnd() { work(); }
+        } at_end{widths};
         int s = dd.nc + 1;
         dd.ad(s) = first_free_ring();
         DecadeLines lines(f, nhead);
@@ -270,6 +307,7 @@ void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead
 
         for (;;) {
             // Start series s from the line in `cur` (first year `year`).
+            at = dd.ad(s) - 1;
             dd.nam(s) = cur.name.view();
             dd.fy(s) = year;
             n = first_line_values(year);
@@ -349,9 +387,7 @@ void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead
                 rcs::stop_program();
             }
             if (room.keep()) {
-                const double div = marker == -9999 ? 1000.0 : 100.0;
-                double* x = dd.x.data() + (dd.ad(s) - 1);
-                for (int k = 1; k <= room.rings; ++k) x[k - 1] = buf[static_cast<std::size_t>(k)] / div;
+                kept_series.push_back({at, room.rings, marker == -9999 ? 1000.0 : 100.0});
                 dd.yr(s) = room.rings;
                 dd.ly(s) = dd.fy(s) + room.rings - 1;
                 dd.ad(s + 1) = dd.ad(s) + room.rings;

@@ -482,15 +482,16 @@ TEST_F(TucsonLargeTest, ManyThreadsReadAsOne) {
         EXPECT_EQ(many.yr, one.yr);
         EXPECT_EQ(many.ad, one.ad);
         EXPECT_TRUE(many.x == one.x);
-        if (std::string(c.what) == "none") {
-            ASSERT_EQ(one.nc, series);
-            int wrong = 0;  // the first series with a ring not as written
-            for (int s = 1; s <= series && wrong == 0; ++s)
-                for (int k = 1; k <= rings; ++k)
-                    if (std::abs(one.x[static_cast<std::size_t>(one.ad[s - 1] - 1 + k - 1)] - width(s, k) / 100.0) > 1e-12)
-                        wrong = s;
-            EXPECT_EQ(wrong, 0);
-        }
+        // The series before the one with the changed line are in the store as
+        // written, also when the reading stopped.
+        const int changed = std::string(c.what) == "none" ? series + 1 : std::stoi(all[c.line].substr(1, 5));
+        if (changed > series) EXPECT_EQ(one.nc, series);
+        int wrong = 0;  // the first series with a ring not as written
+        for (int s = 1; s < changed && wrong == 0; ++s)
+            for (int k = 1; k <= rings; ++k)
+                if (std::abs(one.x[static_cast<std::size_t>(one.ad[s - 1] - 1 + k - 1)] - width(s, k) / 100.0) > 1e-12)
+                    wrong = s;
+        EXPECT_EQ(wrong, 0);
     }
 }
 
