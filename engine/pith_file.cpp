@@ -7,6 +7,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/ring_input.h"
 #include "support/file_status.h"
 #include "support/fixed_text.h"
@@ -131,39 +132,52 @@ void mdet_miss(int first, int last) {
     std::fill_n(ycnt.begin(), used, 0);
     std::fill_n(acnt.begin(), used, 0);
 
-    // Which series have a missing ring, noted while the means are summed.
+    // Which series have a missing ring.
     static std::array<bool, detdata::max_series + 1> has_missing;
-    for (int i = first; i <= last; ++i) {
+    for_each_item(first, last, 64, [&](int i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
         bool missing = false;
-        for (long k = k0; k < k1; ++k) {
-            if (ok[k] == 0) {
-                missing = true;
-                continue;
-            }
-            const long r = r0 + (k - k0), a = a0 + (k - k0);
-            if (in_table(r)) {
-                ysum[static_cast<std::size_t>(r)] += x[k];
-                ++ycnt[static_cast<std::size_t>(r)];
-            }
-            if (in_table(a)) {
-                asum[static_cast<std::size_t>(a)] += x[k];
-                ++acnt[static_cast<std::size_t>(a)];
-            }
-        }
+        for (long k = k0; k < k1; ++k) missing |= ok[k] == 0;
         has_missing[static_cast<std::size_t>(i)] = missing;
-    }
+    });
+    // The year and age sums of the present rings, a block of rows (or ages) at a
+    // time on the worker threads: each row takes its rings series by series in
+    // order, as a sweep over the series does, so the sums come out the same to the
+    // last bit.
+    const auto sum_rows = [&](bool by_age, std::array<double, rows + 1>& sum, std::array<int, rows + 1>& cnt) {
+        const long grain = std::max<long>(16, static_cast<long>(used) / 64);
+        const int blocks = static_cast<int>((static_cast<long>(used) - 1 + grain - 1) / grain);
+        for_each_item(0, blocks - 1, 1, [&](int b) {
+            const long lo = 1 + b * grain, hi = std::min<long>(lo + grain, static_cast<long>(used));  // hi excluded
+            for (int i = first; i <= last; ++i) {
+                long a0, r0, k0, k1;
+                ring_span(i, a0, r0, k0, k1);
+                const long t0 = by_age ? a0 : r0;  // table row of ring k0
+                const long j0 = std::max(0L, lo - t0), j1 = std::min(k1 - k0, hi - t0);
+                for (long j = j0; j < j1; ++j) {
+                    const long k = k0 + j;
+                    if (ok[k] == 0) continue;
+                    sum[static_cast<std::size_t>(t0 + j)] += x[k];
+                    ++cnt[static_cast<std::size_t>(t0 + j)];
+                }
+            }
+        });
+    };
+    sum_rows(false, ysum, ycnt);
+    sum_rows(true, asum, acnt);
     for (std::size_t u = 1; u < used; ++u) {
         if (ycnt[u] > 0) ysum[u] /= ycnt[u];
         if (acnt[u] > 0) asum[u] /= acnt[u];
     }
 
+    // Each series' missing rings from its own present rings and the means; the
+    // series on the worker threads when no two share a ring.
     double* xw = dd.x.data();
-    for (int i = first; i <= last; ++i) {
+    const auto estimate = [&](int i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
-        if (!has_missing[static_cast<std::size_t>(i)]) continue;
+        if (!has_missing[static_cast<std::size_t>(i)]) return;
         double s_sum = 0.0, t_sum = 0.0;
         for (long k = k0; k < k1; ++k) {
             if (ok[k] == 0) continue;
@@ -185,6 +199,18 @@ void mdet_miss(int first, int last) {
                 est = ratio * asum[static_cast<std::size_t>(a)];
             xw[k] = est;
         }
+    };
+    long next = 1;  // the first ring position the next series may take
+    bool apart = true;
+    for (int i = first; i <= last && apart; ++i) {
+        if (dd.yr(i) < 1) continue;
+        apart = dd.ad(i) >= next;
+        next = static_cast<long>(dd.ad(i)) + dd.yr(i);
+    }
+    if (apart) {
+        for_each_item(first, last, 32, estimate);
+    } else {
+        for (int i = first; i <= last; ++i) estimate(i);
     }
 }
 
