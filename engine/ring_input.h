@@ -44,15 +44,27 @@ void mdet_miss(int first, int last);
 
 // ---- Shared by the readers --------------------------------------------------------
 
-// A text file read at once and split into lines as rcs::read_line splits them: a
+// A text file read at once, split into lines as rcs::read_line splits them (a
 // carriage return before the line feed belongs to the line ending, and a last line
-// without a line feed is still a line.
-struct FileLines {
-    std::string text;                     // the file's bytes (the buffer may be longer)
-    std::vector<std::string_view> lines;  // views into `text`
-    int end_status = rcs::ios_eof;                 // what a read past the last line gives
-    // The status of reading line k (0-based): ios_ok while there is one.
-    int status(std::size_t k) const { return k < lines.size() ? rcs::ios_ok : end_status; }
+// without a line feed is still a line) as far as they are asked for.
+class FileLines {
+public:
+    std::string text;          // the file's bytes (the buffer may be longer)
+    std::size_t size = 0;      // how many of them
+    int end_status = rcs::ios_eof;  // what a read past the last line gives
+
+    // Starts the splitting again at the first line.
+    void restart();
+    // Splits lines until there are `count` (or the file ends); the number split.
+    std::size_t split_to(std::size_t count);
+    // The lines split so far; line k (0-based) is lines()[k].
+    const std::string_view* lines() const { return lines_.data(); }
+    // The status of reading line k: ios_ok while there is one.
+    int status(std::size_t k) { return split_to(k + 1) > k ? rcs::ios_ok : end_status; }
+
+private:
+    std::vector<std::string_view> lines_;
+    std::size_t next_ = 0;  // where the next line starts
 };
 
 // Reads the file `file`, open as `in`, to its end into `f` (the buffers are reused).

@@ -79,12 +79,12 @@ void take_line(const ParsedLine& p, DecadeLine& ln) {
 // shows and stores exactly what it would line by line.
 class DecadeLines {
 public:
-    DecadeLines(const FileLines& f, std::size_t from) : f_(f), next_(from) {}
+    DecadeLines(FileLines& f, std::size_t from) : f_(f), next_(from) {}
 
     // Takes the next line into `ln`. Returns the status of the line's read; when
     // that is ios_ok, `parsed` is the status of reading its fields.
     int next(DecadeLine& ln, int& parsed) {
-        if (next_ >= f_.lines.size()) return f_.status(next_);
+        if (f_.split_to(next_ + 1) <= next_) return f_.end_status;
         if (next_ >= hi_) fill();
         const ParsedLine& p = window_lines()[next_ - lo_];
         ++next_;
@@ -103,11 +103,11 @@ private:
     }
     void fill() {
         lo_ = next_;
-        hi_ = std::min(f_.lines.size(), lo_ + window);
+        hi_ = std::min(f_.split_to(lo_ + window), lo_ + window);
         std::vector<ParsedLine>& w = window_lines();
         if (w.size() < hi_ - lo_) w.resize(hi_ - lo_);
         ParsedLine* out = w.data();
-        const std::string_view* in = f_.lines.data() + lo_;
+        const std::string_view* in = f_.lines() + lo_;
         for_blocks(0, static_cast<int>(hi_ - lo_) - 1, grain, [out, in](int a, int b) {
             for (int i = a; i <= b; ++i) {
                 const auto k = static_cast<std::size_t>(i);
@@ -116,7 +116,7 @@ private:
         });
     }
 
-    const FileLines& f_;
+    FileLines& f_;
     std::size_t next_;
     std::size_t lo_ = 0, hi_ = 0;
 };
@@ -160,7 +160,7 @@ long read_whole_file(const std::string& name, std::string& t) {
 
 // The lines of the data file `file`, read at once (the buffers are kept for the
 // next reading).
-const FileLines& data_lines(std::string_view file) {
+FileLines& data_lines(std::string_view file) {
     thread_local FileLines f;
     std::ifstream in;
     read_open(in, file);
@@ -236,7 +236,7 @@ std::string i_field(const char* fmt, long v) { return rcs::format_record(fmt, v)
 const Text<12>& previous_name(int s) { return detdata::dd.nam(s > 1 ? s - 1 : 1); }
 
 // Reads the Tucson lines of `f` after its `nhead` header lines; appends the series.
-void read_raw_lines(std::string_view file, const FileLines& f, std::size_t nhead) {
+void read_raw_lines(std::string_view file, FileLines& f, std::size_t nhead) {
     auto& dd = detdata::dd;
     for (std::size_t h = 0; h < nhead; ++h) {
         dd.ios = f.status(h);
@@ -442,27 +442,36 @@ void read_lines(std::ifstream& in, std::string_view file, FileLines& f) {
         }
         f.end_status = in.bad() ? EIO : rcs::ios_eof;
     }
-    const std::string& t = f.text;
-    f.lines.clear();
-    const char* b = t.data();
-    const char* const e = b + n;
-    while (b < e) {
+    f.size = n;
+    f.restart();
+}
+
+void FileLines::restart() {
+    lines_.clear();
+    next_ = 0;
+}
+
+std::size_t FileLines::split_to(std::size_t count) {
+    const char* const e = text.data() + size;
+    while (lines_.size() < count && next_ < size) {
+        const char* b = text.data() + next_;
         const auto* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<std::size_t>(e - b)));
         const char* stop = nl != nullptr ? nl : e;
         auto len = static_cast<std::size_t>(stop - b);
+        next_ = nl != nullptr ? static_cast<std::size_t>(nl + 1 - text.data()) : size;
         if (len > 0 && b[len - 1] == '\r') --len;
-        f.lines.emplace_back(b, len);
-        b = nl != nullptr ? nl + 1 : e;
+        lines_.emplace_back(b, len);
     }
+    return lines_.size();
 }
 
 void read_rft(std::string_view file) {
     auto& dd = detdata::dd;
     const int from = first_free_ring();
-    const FileLines& f = data_lines(file);
+    FileLines& f = data_lines(file);
     dd.ios = f.status(0);
     Text<85> line;
-    if (dd.ios == rcs::ios_ok) rcs::read_record(f.lines[0], "(A85)", line);
+    if (dd.ios == rcs::ios_ok) rcs::read_record(f.lines()[0], "(A85)", line);
     if (io_err("Read ", file)) rcs::stop_program();
 
     if (line.sub(1, 7) == std::string_view("HEADER:")) {
@@ -479,7 +488,7 @@ void read_rft(std::string_view file) {
         while (!tucson_data_line(line)) {
             if (i == 4) unknown_type(file);
             if (f.status(i) != rcs::ios_ok) unknown_type(file);
-            rcs::read_record(f.lines[i], "(A85)", line);
+            rcs::read_record(f.lines()[i], "(A85)", line);
             ++i;
         }
         read_raw_lines(file, f, i - 1);
@@ -488,7 +497,7 @@ void read_rft(std::string_view file) {
 }
 
 void read_raw(std::string_view file, int nhead) {
-    const FileLines& f = data_lines(file);
+    FileLines& f = data_lines(file);
     read_raw_lines(file, f, static_cast<std::size_t>(std::max(nhead, 0)));
 }
 

@@ -485,7 +485,9 @@ TEST_F(TucsonLargeTest, ManyThreadsReadAsOne) {
         // The series before the one with the changed line are in the store as
         // written, also when the reading stopped.
         const int changed = std::string(c.what) == "none" ? series + 1 : std::stoi(all[c.line].substr(1, 5));
-        if (changed > series) EXPECT_EQ(one.nc, series);
+        if (changed > series) {
+            EXPECT_EQ(one.nc, series);
+        }
         int wrong = 0;  // the first series with a ring not as written
         for (int s = 1; s < changed && wrong == 0; ++s)
             for (int k = 1; k <= rings; ++k)
