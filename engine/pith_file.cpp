@@ -146,7 +146,10 @@ void mdet_miss(int first, int last) {
     // order, as a sweep over the series does, so the sums come out the same to the
     // last bit.
     const auto sum_rows = [&](bool by_age, std::array<double, rows + 1>& sum, std::array<int, rows + 1>& cnt) {
-        const long grain = std::max<long>(16, static_cast<long>(used) / 64);
+        // Each block sweeps the rings of every series within its rows: as few
+        // blocks as keep the threads busy (one with one thread: the plain sweep).
+        const long wanted = thread_count() == 1 ? 1 : 2L * thread_count();
+        const long grain = std::max<long>(16, (static_cast<long>(used) + wanted - 1) / wanted);
         const int blocks = static_cast<int>((static_cast<long>(used) - 1 + grain - 1) / grain);
         for_each_item(0, blocks - 1, 1, [&](int b) {
             const long lo = 1 + b * grain, hi = std::min<long>(lo + grain, static_cast<long>(used));  // hi excluded

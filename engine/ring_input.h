@@ -49,8 +49,8 @@ void mdet_miss(int first, int last);
 // without a line feed is still a line) as far as they are asked for.
 class FileLines {
 public:
-    std::string text;          // the file's bytes (the buffer may be longer)
-    std::size_t size = 0;      // how many of them
+    std::string text;               // the file's bytes (the buffer may be longer)
+    std::size_t size = 0;           // how many of them
     int end_status = rcs::ios_eof;  // what a read past the last line gives
 
     // Starts the splitting again at the first line.
