@@ -307,7 +307,9 @@ void read_raw_lines(std::string_view file, FileLines& f, std::size_t nhead) {
 
         for (;;) {
             // Start series s from the line in `cur` (first year `year`).
-            at = dd.ad(s) - 1;
+            // (A store whose rings already pass the capacity gives the series no
+            // room: its values are held at the end of the buffer.)
+            at = std::clamp<long>(static_cast<long>(dd.ad(s)) - 1, 0, detdata::max_rings);
             dd.nam(s) = cur.name.view();
             dd.fy(s) = year;
             n = first_line_values(year);
