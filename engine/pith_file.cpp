@@ -132,43 +132,31 @@ void mdet_miss(int first, int last) {
     std::fill_n(ycnt.begin(), used, 0);
     std::fill_n(acnt.begin(), used, 0);
 
-    // Which series have a missing ring.
+    // Which series have a missing ring, noted while the means are summed. One sweep
+    // in series order: it is bound by the memory, so more threads would not make it
+    // faster.
     static std::array<bool, detdata::max_series + 1> has_missing;
-    for_each_item(first, last, 64, [&](int i) {
+    for (int i = first; i <= last; ++i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
         bool missing = false;
-        for (long k = k0; k < k1; ++k) missing |= ok[k] == 0;
-        has_missing[static_cast<std::size_t>(i)] = missing;
-    });
-    // The year and age sums of the present rings, a block of rows (or ages) at a
-    // time on the worker threads: each row takes its rings series by series in
-    // order, as a sweep over the series does, so the sums come out the same to the
-    // last bit.
-    const auto sum_rows = [&](bool by_age, std::array<double, rows + 1>& sum, std::array<int, rows + 1>& cnt) {
-        // Each block sweeps the rings of every series within its rows: as few
-        // blocks as keep the threads busy (one with one thread: the plain sweep).
-        const long wanted = thread_count() == 1 ? 1 : 2L * thread_count();
-        const long grain = std::max<long>(16, (static_cast<long>(used) + wanted - 1) / wanted);
-        const int blocks = static_cast<int>((static_cast<long>(used) - 1 + grain - 1) / grain);
-        for_each_item(0, blocks - 1, 1, [&](int b) {
-            const long lo = 1 + b * grain, hi = std::min<long>(lo + grain, static_cast<long>(used));  // hi excluded
-            for (int i = first; i <= last; ++i) {
-                long a0, r0, k0, k1;
-                ring_span(i, a0, r0, k0, k1);
-                const long t0 = by_age ? a0 : r0;  // table row of ring k0
-                const long j0 = std::max(0L, lo - t0), j1 = std::min(k1 - k0, hi - t0);
-                for (long j = j0; j < j1; ++j) {
-                    const long k = k0 + j;
-                    if (ok[k] == 0) continue;
-                    sum[static_cast<std::size_t>(t0 + j)] += x[k];
-                    ++cnt[static_cast<std::size_t>(t0 + j)];
-                }
+        for (long k = k0; k < k1; ++k) {
+            if (ok[k] == 0) {
+                missing = true;
+                continue;
             }
-        });
-    };
-    sum_rows(false, ysum, ycnt);
-    sum_rows(true, asum, acnt);
+            const long r = r0 + (k - k0), a = a0 + (k - k0);
+            if (in_table(r)) {
+                ysum[static_cast<std::size_t>(r)] += x[k];
+                ++ycnt[static_cast<std::size_t>(r)];
+            }
+            if (in_table(a)) {
+                asum[static_cast<std::size_t>(a)] += x[k];
+                ++acnt[static_cast<std::size_t>(a)];
+            }
+        }
+        has_missing[static_cast<std::size_t>(i)] = missing;
+    }
     for (std::size_t u = 1; u < used; ++u) {
         if (ycnt[u] > 0) ysum[u] /= ycnt[u];
         if (acnt[u] > 0) asum[u] /= acnt[u];
