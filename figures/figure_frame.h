@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "support/fixed_text.h"
 #include "support/records.h"
 
 namespace figures {
@@ -22,6 +24,34 @@ std::string data_path(std::string_view file);
 // then `read_rft`. A missing or unusable file is the reader's to report (it stops
 // the program).
 void load_data_set(int name_slot, std::string_view path);
+
+// A data set loaded for several runs of one figure. The first load reads it
+// into a fresh series table (`nc` = 0, then `read_rft`) and keeps what the
+// reading set: the series table with its pith years and distances, the ring
+// widths with their present/missing flags, and the file status (`ios`,
+// `fileok`, `cc`). A later load of the same file puts that back instead of
+// reading the file again, so each run starts from exactly what a fresh reading
+// gives. A reading that raised a message is not kept: every load then reads the
+// file again, and its messages come as often as the file is read.
+class KeptReading {
+public:
+    void load(std::string_view path);
+
+    // Whether the last load was served from the kept copy.
+    bool restored() const { return restored_; }
+
+private:
+    void keep();
+    void restore() const;
+
+    std::string path_;
+    bool kept_ = false;
+    bool restored_ = false;
+    int nc_ = 0, ios_ = 0, fileok_ = 0, cc_ = 0;
+    std::vector<rcs::Text<12>> nam_;
+    std::vector<int> fy_, ly_, yr_, ad_, pth_, xok_;
+    std::vector<double> pthr_, x_;
+};
 
 // A column file or the trace file: created or replaced in the working folder,
 // written line by line, closed when the object goes. The status of the open goes to

@@ -100,9 +100,10 @@ double run_ratio(double num, double den) {
 }
 
 void experiment_runs(std::string_view path, OutputFile& trace, const std::function<void(int run)>& alter) {
+    // Every run starts from the data set as read; the reading is kept for the runs after the first.
+    KeptReading reading;
     for (int k = 1; k <= 3; ++k) {
-        dd.nc = 0;
-        stand::read_rft(path);
+        reading.load(path);
         const int base = dd.cf;  // 1, 3, 5: the signal-free slot of the run before
         alter(k);
         if (dd.nc < 1) {
