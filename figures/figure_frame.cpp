@@ -72,8 +72,8 @@ void KeptReading::keep() {
     copy_out(dd.ad, n + 1, ad_);  // ad(nc + 1): the first free ring position
     copy_out(dd.pth, n, pth_);
     copy_out(dd.pthr, n, pthr_);
-    copy_out(dd.x, rings, x_);
-    copy_out(dd.xok, rings, xok_);
+    x_.take(dd.x.data(), rings);
+    xok_.take(dd.xok.data(), rings);
     kept_ = true;
 }
 
@@ -89,8 +89,8 @@ void KeptReading::restore() const {
     copy_back(ad_, dd.ad);
     copy_back(pth_, dd.pth);
     copy_back(pthr_, dd.pthr);
-    copy_back(x_, dd.x);
-    copy_back(xok_, dd.xok);
+    x_.put(dd.x.data());
+    xok_.put(dd.xok.data());
 }
 
 // ---- Output files -----------------------------------------------------------------------
