@@ -124,3 +124,63 @@ void for_each_series(F&& f) {
 }
 
 }  // namespace stand
+
+namespace stand {
+
+// Calls body(lo, hi) over consecutive ranges of the rows first..last that together
+// cover them once, each holding about the same share of the rows' weights
+// (weight[r - first] for row r, e.g. the rings that fall on it) and at least `grain`
+// of it. Meant for sums per row across series: each range is one block's own rows,
+// and the body walks the series in their fixed order adding only into those rows,
+// so every row is summed in the same order whatever the thread count. With one
+// thread, or too little weight for two ranges, the body gets first..last here.
+template <class Body>
+void for_weighted_rows(int first, int last, const int* weight, long grain, Body&& body) {
+    if (last < first) return;
+    constexpr int most_ranges = 64;
+    long total = 0;
+    for (int r = first; r <= last; ++r) total += std::max(weight[r - first], 0);
+    if (grain < 1) grain = 1;
+    const long ranges = std::min<long>({total / grain, 2L * thread_count(), most_ranges});
+    if (ranges < 2 || thread_count() == 1) {
+        body(first, last);
+        return;
+    }
+    // bound[k] .. bound[k + 1] - 1 are the rows of range k.
+    int bound[most_ranges + 1];
+    bound[0] = first;
+    long seen = 0;
+    int k = 1;
+    for (int r = first; r <= last && k < ranges; ++r) {
+        seen += std::max(weight[r - first], 0);
+        while (k < ranges && seen * ranges >= total * k) bound[k++] = r + 1;
+    }
+    while (k <= ranges) bound[k++] = last + 1;
+    for_each_item(0, static_cast<int>(ranges) - 1, 1, [&](int b) {
+        const int lo = bound[b];
+        const int hi = bound[b + 1] - 1;
+        if (lo <= hi) body(lo, hi);
+    });
+}
+
+// Runs first() and second() at the same time, second() free to spread over the
+// other threads through blocks of its own. Messages are shown afterwards, those of
+// first() before those of second(), and a stop in first() comes before one in
+// second(), as when they run one after the other (which they do with one thread).
+template <class First, class Second>
+void run_together(First&& first, Second&& second) {
+    if (thread_count() == 1) {
+        first();
+        second();
+        return;
+    }
+    for_each_item(0, 1, 1, [&](int k) {
+        if (k == 0) {
+            first();
+        } else {
+            second();
+        }
+    });
+}
+
+}  // namespace stand

@@ -28,6 +28,39 @@ using detdata::rows_in_use;
 
 namespace {
 
+// Rings a block of the ring arrays holds when they are worked on by threads.
+constexpr int ratio_grain = 1 << 16;
+
+// Sum of the ratios of measurement to curve value over the present rings, in ring
+// order, and the number of present rings.
+struct RatioSum {
+    double s = 0.0;
+    long c = 0;
+};
+
+RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok) {
+    double s = 0.0;
+    long c = 0;
+    for (int p = 0; p < nring; ++p) {
+        if (ok[p] == 0) continue;
+        s += index_ratio(tx[p], cx[p]);
+        ++c;
+    }
+    return {s, c};
+}
+
+// The same from the ratios worked out beforehand, 0.0 for an absent ring: adding it
+// leaves the sum as it is (the sum, begun at +0, is never -0).
+RatioSum ordered_sum(int nring, const double* q, const int* ok) {
+    double s = 0.0;
+    long c = 0;
+    for (int p = 0; p < nring; ++p) {
+        s += q[p];
+        c += ok[p] != 0 ? 1 : 0;
+    }
+    return {s, c};
+}
+
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
 // without any series get 1.0.
 void mean_of_groups() {
@@ -127,27 +160,38 @@ void det_sf_rcs() {
     if (dd.trc != 2) rcs_age();
     if (dd.gtr == 2) single_mean();
     rcs_det();
-    tree_ind();
-    if (dd.src > 1 && dd.gtr == 2) rcs_single();
 
-    // Indices rescaled to a mean ratio of 1 over all present rings.
+    // Indices rescaled to a mean ratio of 1 over all present rings. The ratios are
+    // summed in ring order, one after another; on many threads they are worked out
+    // beforehand and summed while the indices are made.
     const int nring = rings_in_store();
     const double* tx = dd.tx.data();
     const double* cx = dd.cx.data();
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
-    double s = 0.0;
-    long c = 0;
-    for (int p = 0; p < nring; ++p) {
-        if (ok[p] == 0) continue;
-        s += index_ratio(tx[p], cx[p]);
-        ++c;
+    auto indices = [] {
+        tree_ind();
+        if (dd.src > 1 && dd.gtr == 2) rcs_single();
+    };
+    RatioSum sum;
+    if (thread_count() == 1 || nring < ratio_grain) {
+        sum = ratio_sum(nring, tx, cx, ok);
+        indices();
+    } else {
+        static std::vector<double> ratio(detdata::max_rings);
+        double* q = ratio.data();
+        for_blocks(0, nring - 1, ratio_grain, [&](int p1, int p2) {
+            for (int p = p1; p <= p2; ++p) q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
+        });
+        run_together([&] { sum = ordered_sum(nring, q, ok); }, indices);
     }
+    const double s = sum.s;
+    const long c = sum.c;
     // No present ring, or a mean of 0 or undefined: the indices stay as they are
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m)) {
-        for_blocks(0, nring - 1, 1 << 16, [&](int p1, int p2) {
+        for_blocks(0, nring - 1, ratio_grain, [&](int p1, int p2) {
             for (int p = p1; p <= p2; ++p) dx[p] /= m;
         });
     }

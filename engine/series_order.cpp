@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/parallel.h"
+
 namespace stand {
 
 using detdata::dd;
@@ -100,45 +102,96 @@ void det_crnfy() {
     for (int r = 0; r < max_rows; ++r) flag[r] = depth[r] > 0 ? 1 : 0;
 }
 
+void rings_per_age(int* count) {
+    std::fill(count, count + max_ages, 0);
+    const int n = series_count();
+    // +1 where a series' rows start, -1 after they end, then running sums.
+    for (int i = 1; i <= n; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        if (s.p2 < s.p1) continue;
+        const long a1 = first_age(i) + (static_cast<long>(s.p1) - dd.ad(i));
+        const int r1 = curve_row(a1);
+        const int r2 = curve_row(a1 + (s.p2 - s.p1));
+        ++count[r1 - 1];
+        if (r2 < max_ages) --count[r2];
+    }
+    for (int a = 1; a < max_ages; ++a) count[a] += count[a - 1];
+}
+
 void growth_rate(double* key) {
     // Mean radius by age, kept between calls.
     static std::vector<double> radius(max_ages + 1);
     static std::vector<int> count(max_ages + 1);
-    std::fill(radius.begin(), radius.end(), 0.0);
-    std::fill(count.begin(), count.end(), 0);
 
     const int n = series_count();
     const double* x = dd.x.data();
     const int* ok = dd.xok.data();
     // Age of the last ring of series i, whose mean radius its key divides by.
     auto last_age = [](int i) { return dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i); };
+
+    // Each series adds, in its order, an equal share of its start distance to each
+    // age before its first ring (with pith data), then its present rings' widths.
+    struct Part {
+        int top;  // the start distance is shared over ages 1..top
+        double share;
+        int p1, p2;
+        long shift;  // age of ring p: p + shift
+    };
+    static std::vector<Part> parts(detdata::max_series);
     // The mean radii run up to the oldest last ring, so that every key has its
     // radius even when the oldest rings are missing.
     int oldest = 0;
     for (int i = 1; i <= n; ++i) {
+        Part& t = parts[static_cast<std::size_t>(i - 1)];
         oldest = std::max(oldest, curve_row(last_age(i)));
-        long age = 1;
+        t.top = 0;
+        t.share = 0.0;
         if (dd.poo == 1) {
             const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
             if (g > 0) {
-                const double share = dd.pthr(i) / static_cast<double>(g);
-                const int top = curve_row(g);
-                for (int a = 1; a <= top; ++a) {
-                    radius[static_cast<std::size_t>(a)] += share;
-                    ++count[static_cast<std::size_t>(a)];
-                }
-                oldest = std::max(oldest, top);
+                t.share = dd.pthr(i) / static_cast<double>(g);
+                t.top = curve_row(g);
+                oldest = std::max(oldest, t.top);
             }
-            age = g + 1;
         }
         const SeriesRings s = series_rings(i);
-        age += s.p1 - dd.ad(i);
-        for (int p = s.p1; p <= s.p2; ++p, ++age) {
-            if (ok[p - 1] == 0) continue;
-            const int a = curve_row(age);
-            radius[static_cast<std::size_t>(a)] += x[p - 1];
-            ++count[static_cast<std::size_t>(a)];
-            oldest = std::max(oldest, a);
+        t.p1 = s.p1;
+        t.p2 = s.p2;
+        t.shift = first_age(i) - dd.ad(i);
+    }
+    // Each age's sum over the series in their order, the ages shared out among
+    // threads by the rings on them.
+    static std::vector<int> weight(max_ages);
+    rings_per_age(weight.data());
+    for_weighted_rows(1, max_ages, weight.data(), 8192, [&](int a1, int a2) {
+        constexpr long far = 1L << 40;  // beyond every age a ring can have
+        const long lo = a1 <= 1 ? -far : a1;
+        const long hi = a2 >= max_ages ? far : a2;
+        double* rad = radius.data();
+        int* cnt = count.data();
+        std::fill(rad + a1, rad + a2 + 1, 0.0);
+        std::fill(cnt + a1, cnt + a2 + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+            const Part& t = parts[static_cast<std::size_t>(i - 1)];
+            for (int a = a1; a <= std::min(t.top, a2); ++a) {
+                rad[a] += t.share;
+                ++cnt[a];
+            }
+            const long p1 = std::max(static_cast<long>(t.p1), lo - t.shift);
+            const long p2 = std::min(static_cast<long>(t.p2), hi - t.shift);
+            for (long p = p1; p <= p2; ++p) {
+                if (ok[p - 1] == 0) continue;
+                const int a = curve_row(p + t.shift);
+                rad[a] += x[p - 1];
+                ++cnt[a];
+            }
+        }
+    });
+    // (ages with present rings count towards the oldest)
+    for (int a = max_ages; a > oldest; --a) {
+        if (count[static_cast<std::size_t>(a)] > 0) {
+            oldest = a;
+            break;
         }
     }
     // Mean ring width per age, accumulated into the mean radius at each age.
@@ -148,12 +201,12 @@ void growth_rate(double* key) {
         radius[k] = a == 1 ? mean : radius[k - 1] + mean;
     }
 
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
         const SeriesRings s = series_rings(i);
         for (int p = s.p1; p <= s.p2; ++p) size += x[p - 1];
         key[i - 1] = size / radius[static_cast<std::size_t>(curve_row(last_age(i)))];
-    }
+    });
 }
 
 void pair_sort(int n, double* key, int* order) {

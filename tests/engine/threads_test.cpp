@@ -30,17 +30,18 @@ using rcs_test::TestSeries;
 
 constexpr int many_threads = 8;
 
-// 240 series of 12 to 200 rings over 700 years: a falling growth curve, a shared
-// year signal and noise from a fixed generator; every 7th series has gaps of
-// missing rings, every 11th is shorter than the 20 rings an exponential needs.
-std::vector<TestSeries> data_set() {
+// 240 series (or `count`) of 12 to 200 rings over 700 years: a falling growth
+// curve, a shared year signal and noise from a fixed generator; every 7th series
+// has gaps of missing rings, every 11th is shorter than the 20 rings an
+// exponential needs.
+std::vector<TestSeries> data_set(int count = 240) {
     std::uint32_t state = 2024;
     auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0;
     };
     std::vector<TestSeries> set;
-    for (int s = 1; s <= 240; ++s) {
+    for (int s = 1; s <= count; ++s) {
         TestSeries t;
         const int n = s % 11 == 0 ? 12 + s % 7 : 40 + static_cast<int>(uniform() * 160.0);
         t.fy = 1300 + static_cast<int>(uniform() * 500.0);
@@ -101,6 +102,11 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
+std::string standardise() {
+    stand::detrend();
+    return {};
+}
+
 class ThreadsTest : public testkit::HeadlessScreenTest {
 protected:
     void TearDown() override {
@@ -129,18 +135,25 @@ protected:
         EXPECT_EQ(one.texts, many.texts) << what;
         EXPECT_EQ(one.report, many.report) << what;
     }
-};
 
-std::string standardise() {
-    stand::detrend();
-    return {};
-}
-
-TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
+    // A standardisation's settings on top of the figure defaults.
     struct Case {
         const char* what;
         std::function<void()> setup;
     };
+
+    // Every case standardised with one thread and with many gives the same results.
+    template <std::size_t N>
+    void expect_cases_same(const std::vector<TestSeries>& set, const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            const Result one = run_with(1, set, c.setup, standardise);
+            const Result many = run_with(many_threads, set, c.setup, standardise);
+            expect_same(one, many, c.what);
+        }
+    }
+};
+
+TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
     const Case cases[] = {
         {"RCS, signal-free", [] {}},
         {"RCS, no signal-free passes", [] { dd.sfo = 1; }},
@@ -161,12 +174,20 @@ TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
         {"general exponential", [] { dd.idt = 7; dd.sfo = 1; }},
         {"spline, robust mean, normal deviates", [] { dd.idt = 30; dd.krb = 2; dd.idb = 2; }},
     };
-    const std::vector<TestSeries> set = data_set();
-    for (const Case& c : cases) {
-        const Result one = run_with(1, set, c.setup, standardise);
-        const Result many = run_with(many_threads, set, c.setup, standardise);
-        expect_same(one, many, c.what);
-    }
+    expect_cases_same(data_set(), cases);
+}
+
+// A set of more than 100,000 rings, which the RCS passes share out among threads
+// by rows of the curves and the chronology and by blocks of rings: the same
+// results, to the last bit, with one thread and with many.
+TEST_F(ThreadsTest, LargeSetGivesTheSameRcsResultsWithOneThreadAndWithMany) {
+    const Case cases[] = {
+        {"RCS, signal-free", [] {}},
+        {"RCS by age and radius class, residuals", [] { dd.trc = 3; dd.ind = 2; }},
+        {"multi RCS, mean single, unit group means", [] { dd.src = 2; dd.srcno = 3; dd.gtr = 2; dd.bfc = 3; }},
+        {"multi RCS by radius class, all-series mean", [] { dd.src = 2; dd.srcno = 2; dd.trc = 2; dd.bfc = 1; }},
+    };
+    expect_cases_same(data_set(1000), cases);
 }
 
 // The short series' exponential fits fail with a message each: shown in series
