@@ -49,6 +49,10 @@ bool message_held(std::string_view text);
 // Shows held messages in their order.
 void show_messages(const std::vector<std::string>& held);
 
+// Runs work(b) for b = 0 .. blocks-1 on the worker threads and then(b) for each
+// block once its work is done, one block at a time in ascending order.
+void run_blocks_in_order(int blocks, void (*work)(void*, int), void (*then)(void*, int), void* context);
+
 }  // namespace detail
 
 // Calls body(lo, hi) over consecutive blocks of first..last (at most `grain` items
@@ -163,24 +167,58 @@ void for_weighted_rows(int first, int last, const int* weight, long grain, Body&
     });
 }
 
-// Runs first() and second() at the same time, second() free to spread over the
-// other threads through blocks of its own. Messages are shown afterwards, those of
-// first() before those of second(), and a stop in first() comes before one in
-// second(), as when they run one after the other (which they do with one thread).
-template <class First, class Second>
-void run_together(First&& first, Second&& second) {
-    if (thread_count() == 1) {
-        first();
-        second();
+}  // namespace stand
+
+namespace stand {
+
+// Calls work(b) for blocks b = 0 .. blocks-1 on the worker threads and after each
+// block's work then(b), one block at a time in ascending order: a running result
+// that must be formed in block order (a sum in a fixed order) follows the blocks
+// as they are done. Messages are shown afterwards in block order (those of work(b)
+// before those of then(b)); a block that stops the program stops it after the
+// messages of the blocks before it and its own. With one thread, work(b) and
+// then(b) run here for each block in turn.
+template <class Work, class Then>
+void for_blocks_in_order(int blocks, Work&& work, Then&& then) {
+    if (blocks < 1) return;
+    if (thread_count() == 1 || blocks == 1) {
+        for (int b = 0; b < blocks; ++b) {
+            work(b);
+            then(b);
+        }
         return;
     }
-    for_each_item(0, 1, 1, [&](int k) {
-        if (k == 0) {
-            first();
-        } else {
-            second();
+    const auto nb = static_cast<std::size_t>(blocks);
+    struct Context {
+        std::remove_reference_t<Work>* work;
+        std::remove_reference_t<Then>* then;
+        std::vector<std::vector<std::string>> held;
+        std::vector<std::exception_ptr> failed;
+
+        // Block b's work or its step after it; nothing follows a work that stopped.
+        static void stage(void* p, int b, bool after) {
+            auto& c = *static_cast<Context*>(p);
+            const auto k = static_cast<std::size_t>(b);
+            if (c.failed[k]) return;
+            const detail::HeldMessages hold(&c.held[k]);
+            try {
+                if (after) {
+                    (*c.then)(b);
+                } else {
+                    (*c.work)(b);
+                }
+            } catch (...) {
+                c.failed[k] = std::current_exception();
+            }
         }
-    });
+    } ctx{&work, &then, std::vector<std::vector<std::string>>(nb), std::vector<std::exception_ptr>(nb)};
+    detail::run_blocks_in_order(
+        blocks, [](void* p, int b) { Context::stage(p, b, false); }, [](void* p, int b) { Context::stage(p, b, true); },
+        &ctx);
+    for (std::size_t k = 0; k < nb; ++k) {
+        detail::show_messages(ctx.held[k]);
+        if (ctx.failed[k]) std::rethrow_exception(ctx.failed[k]);
+    }
 }
 
 }  // namespace stand

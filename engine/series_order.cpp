@@ -167,25 +167,32 @@ void growth_rate(double* key) {
         constexpr long far = 1L << 40;  // beyond every age a ring can have
         const long lo = a1 <= 1 ? -far : a1;
         const long hi = a2 >= max_ages ? far : a2;
-        double* rad = radius.data();
-        int* cnt = count.data();
-        std::fill(rad + a1, rad + a2 + 1, 0.0);
-        std::fill(cnt + a1, cnt + a2 + 1, 0);
+        // rad[a - a1], cnt[a - a1]: age a, summed apart from the other threads' ages
+        // (which may share cache lines with these) and copied in at the end.
+        const auto len = static_cast<std::size_t>(a2 - a1 + 1);
+        thread_local std::vector<double> rad_buf;
+        thread_local std::vector<int> cnt_buf;
+        rad_buf.assign(len, 0.0);
+        cnt_buf.assign(len, 0);
+        double* rad = rad_buf.data();
+        int* cnt = cnt_buf.data();
         for (int i = 1; i <= n; ++i) {
             const Part& t = parts[static_cast<std::size_t>(i - 1)];
             for (int a = a1; a <= std::min(t.top, a2); ++a) {
-                rad[a] += t.share;
-                ++cnt[a];
+                rad[a - a1] += t.share;
+                ++cnt[a - a1];
             }
             const long p1 = std::max(static_cast<long>(t.p1), lo - t.shift);
             const long p2 = std::min(static_cast<long>(t.p2), hi - t.shift);
             for (long p = p1; p <= p2; ++p) {
                 if (ok[p - 1] == 0) continue;
-                const int a = curve_row(p + t.shift);
-                rad[a] += x[p - 1];
-                ++cnt[a];
+                const int k = curve_row(p + t.shift) - a1;
+                rad[k] += x[p - 1];
+                ++cnt[k];
             }
         }
+        std::copy_n(rad_buf.data(), len, radius.data() + a1);
+        std::copy_n(cnt_buf.data(), len, count.data() + a1);
     });
     // (ages with present rings count towards the oldest)
     for (int a = max_ages; a > oldest; --a) {

@@ -335,6 +335,42 @@ TEST_F(ThreadsTest, BlocksCoverEveryItemOnce) {
     }
 }
 
+// Blocks in order: each block's step after its work comes once the blocks before
+// it have had theirs, in ascending order, and the messages of both come in block
+// order, whichever thread did the work.
+TEST_F(ThreadsTest, StepsAfterTheBlocksComeInBlockOrder) {
+    for (int threads : {1, many_threads}) {
+        testkit::open_headless_screen();
+        for (int k = 0; k < 100; ++k) plotkit::headless::push_event(0, 0, 5);
+        stand::set_thread_count(threads);
+        constexpr int blocks = 40;
+        std::vector<int> done(blocks, 0);
+        std::vector<int> order;
+        stand::for_blocks_in_order(
+            blocks,
+            [&](int b) {
+                done[static_cast<std::size_t>(b)] = 1;
+                if (b % 13 == 0) stand::out_err("work " + std::to_string(b));
+            },
+            [&](int b) {
+                EXPECT_EQ(done[static_cast<std::size_t>(b)], 1) << b;
+                order.push_back(b);
+                if (b % 13 == 1) stand::out_err("step " + std::to_string(b));
+            });
+        std::vector<int> ascending(blocks);
+        for (int b = 0; b < blocks; ++b) ascending[static_cast<std::size_t>(b)] = b;
+        EXPECT_EQ(order, ascending) << threads << " threads";
+        std::vector<std::string> texts;
+        for (const auto& p : plotkit::headless::display_list())
+            if (p.kind == plotkit::Kind::Text) texts.push_back(p.text);
+        const std::vector<std::string> expected = {
+            "work 0 - hit key to continue",  "step 1 - hit key to continue",  "work 13 - hit key to continue",
+            "step 14 - hit key to continue", "work 26 - hit key to continue", "step 27 - hit key to continue",
+            "work 39 - hit key to continue"};
+        EXPECT_EQ(texts, expected) << threads << " threads";
+    }
+}
+
 // A block that stops the program: the messages of the blocks before it and its own
 // are shown, in order, then the stop reaches the caller; nothing after it is shown.
 TEST_F(ThreadsTest, StopInABlockShowsTheMessagesBeforeItThenStops) {
