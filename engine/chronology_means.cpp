@@ -44,7 +44,7 @@ RingRows ring_rows(int i, int r1, int r2) {
 
 // Rings a block of chronology rows should hold at least before the rows are shared
 // out among threads.
-constexpr long row_grain = 8192;
+constexpr long row_grain = 32768;
 
 // The rings p1..p2 of a series that lie on the chronology's rows, ring p on row
 // p + shift, summed into buffer `slot`.

@@ -52,7 +52,7 @@ void for_columns(F&& f) {
 
 // Rings a block of curve rows should hold at least before the rows are shared out
 // among threads.
-constexpr long row_grain = 8192;
+constexpr long row_grain = 32768;
 
 // Radius classes of every ring and each series' lowest and highest class, worked
 // out once for a sum over the rows of the radius curves; only with the series'

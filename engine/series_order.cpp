@@ -163,7 +163,7 @@ void growth_rate(double* key) {
     // threads by the rings on them.
     static std::vector<int> weight(max_ages);
     rings_per_age(weight.data());
-    for_weighted_rows(1, max_ages, weight.data(), 8192, [&](int a1, int a2) {
+    for_weighted_rows(1, max_ages, weight.data(), 32768, [&](int a1, int a2) {
         constexpr long far = 1L << 40;  // beyond every age a ring can have
         const long lo = a1 <= 1 ? -far : a1;
         const long hi = a2 >= max_ages ? far : a2;
