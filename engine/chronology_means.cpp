@@ -42,6 +42,9 @@ RingRows ring_rows(int i, int r1, int r2) {
     return s;
 }
 
+// Series ahead of the one being added whose rings are fetched meanwhile.
+constexpr std::size_t ahead = 6;
+
 // Rings a block of chronology rows should hold at least before the rows are shared
 // out among threads.
 constexpr long row_grain = 32768;
@@ -96,7 +99,17 @@ void add_all_series(const double* v, Column column) {
             sums[j] = whole ? dd.xcrn.col(g) : buf.data() + 2 * len * static_cast<std::size_t>(j);
             squares[j] = whole ? dd.xcsd.col(g) : sums[j] + len;
         }
-        for (const SeriesRun& run : runs) {
+        const std::size_t nruns = runs.size();
+        for (std::size_t j = 0; j < nruns; ++j) {
+            const SeriesRun& run = runs[j];
+            if (j + ahead < nruns) {
+                // The rings of a series a few on are fetched while these are added.
+                const SeriesRun& f = runs[j + ahead];
+                const long p1 = std::max(static_cast<long>(f.p1), r1 - f.shift);
+                const long p2 = std::min(static_cast<long>(f.p2), r2 - f.shift);
+                for (long p = p1; p <= p2; p += 8) __builtin_prefetch(v + p - 1);
+                for (long p = p1; p <= p2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
             const long lo = std::max(static_cast<long>(run.p1), r1 - run.shift);
             const long hi = std::min(static_cast<long>(run.p2), r2 - run.shift);
             if (lo > hi) continue;

@@ -50,6 +50,9 @@ void for_columns(F&& f) {
     f(12);
 }
 
+// Series ahead of the one being added whose rings are fetched meanwhile.
+constexpr std::size_t ahead = 6;
+
 // Rings a block of curve rows should hold at least before the rows are shared out
 // among threads.
 constexpr long row_grain = 32768;
@@ -200,7 +203,23 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
         constexpr long far = 1L << 40;
         const long lo = a1 <= 1 ? -far : a1;
         const long hi = a2 >= max_ages ? far : a2;
-        for (const CurveRun& run : runs) {
+        const std::size_t nruns = runs.size();
+        for (std::size_t r = 0; r < nruns; ++r) {
+            const CurveRun& run = runs[r];
+            if (r + ahead < nruns) {
+                // The rings of a series a few on are fetched while these are added.
+                const CurveRun& f = runs[r + ahead];
+                long p1 = std::max(static_cast<long>(f.p1), lo - f.shift);
+                long p2 = std::min(static_cast<long>(f.p2), hi - f.shift);
+                if (classes != nullptr) {
+                    const detdata::RingSpan s = classes->rings(f.i, a1, a2);
+                    p1 = s.p1;
+                    p2 = s.p2;
+                    for (long p = p1; p <= p2; p += 16) __builtin_prefetch(classes->row.data() + p - 1);
+                }
+                for (long p = p1; p <= p2; p += 8) __builtin_prefetch(fx + p - 1);
+                for (long p = p1; p <= p2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
             double* col = cols[run.g];
             auto add = [&](int p1, int p2, auto at) {
                 if (squares) {

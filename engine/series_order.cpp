@@ -178,6 +178,14 @@ void growth_rate(double* key) {
         int* cnt = cnt_buf.data();
         for (int i = 1; i <= n; ++i) {
             const Part& t = parts[static_cast<std::size_t>(i - 1)];
+            if (i + 6 <= n) {
+                // The rings of a series a few on are fetched while these are added.
+                const Part& f = parts[static_cast<std::size_t>(i + 5)];
+                const long f1 = std::max(static_cast<long>(f.p1), lo - f.shift);
+                const long f2 = std::min(static_cast<long>(f.p2), hi - f.shift);
+                for (long p = f1; p <= f2; p += 8) __builtin_prefetch(x + p - 1);
+                for (long p = f1; p <= f2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
             for (int a = a1; a <= std::min(t.top, a2); ++a) {
                 rad[a - a1] += t.share;
                 ++cnt[a - a1];
