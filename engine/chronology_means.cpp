@@ -102,7 +102,7 @@ void add_all_series(const double* v, Column column) {
         const std::size_t nruns = runs.size();
         for (std::size_t j = 0; j < nruns; ++j) {
             const SeriesRun& run = runs[j];
-            if (j + ahead < nruns) {
+            if (!whole && j + ahead < nruns) {
                 // The rings of a series a few on are fetched while these are added.
                 const SeriesRun& f = runs[j + ahead];
                 const long p1 = std::max(static_cast<long>(f.p1), r1 - f.shift);

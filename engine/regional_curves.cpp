@@ -206,7 +206,7 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
         const std::size_t nruns = runs.size();
         for (std::size_t r = 0; r < nruns; ++r) {
             const CurveRun& run = runs[r];
-            if (r + ahead < nruns) {
+            if (!whole && r + ahead < nruns) {
                 // The rings of a series a few on are fetched while these are added.
                 const CurveRun& f = runs[r + ahead];
                 long p1 = std::max(static_cast<long>(f.p1), lo - f.shift);

@@ -39,6 +39,53 @@ SeriesRings series_rings(int i) {
 
 bool row_in_table(long r) { return r >= 1 && r <= max_rows; }
 
+// Count tables: column c (1..12) of `rows` rows at cols[c], none where null.
+struct CountCols {
+    int* cols[group_cols + 1] = {};
+    int rows = 0;
+};
+
+// Counts of the series that do not depend on the order they are made in:
+// count(i, cols) adds series i's counts into the tables (cleared before). On many
+// threads each block of series counts into cleared copies of its own, which are
+// then added into the tables row by row.
+template <class Count>
+void count_series(const CountCols& t, Count count) {
+    const int n = series_count();
+    const int blocks = std::min(thread_count(), n / 64);
+    if (blocks < 2) {
+        for (int i = 1; i <= n; ++i) count(i, t.cols);
+        return;
+    }
+    static std::vector<std::vector<int>> copies;
+    if (copies.size() < static_cast<std::size_t>(blocks)) copies.resize(static_cast<std::size_t>(blocks));
+    int used = 0;
+    for (int c = 1; c <= group_cols; ++c) used += t.cols[c] != nullptr ? 1 : 0;
+    const auto len = static_cast<std::size_t>(t.rows);
+    for_each_item(0, blocks - 1, 1, [&](int b) {
+        std::vector<int>& copy = copies[static_cast<std::size_t>(b)];
+        copy.assign(len * static_cast<std::size_t>(used), 0);
+        CountCols mine;
+        int k = 0;
+        for (int c = 1; c <= group_cols; ++c)
+            if (t.cols[c] != nullptr) mine.cols[c] = copy.data() + len * static_cast<std::size_t>(k++);
+        const int i1 = static_cast<int>(static_cast<long>(n) * b / blocks) + 1;
+        const int i2 = static_cast<int>(static_cast<long>(n) * (b + 1) / blocks);
+        for (int i = i1; i <= i2; ++i) count(i, mine.cols);
+    });
+    for_blocks(0, t.rows - 1, 1024, [&](int r1, int r2) {
+        int k = 0;
+        for (int c = 1; c <= group_cols; ++c) {
+            if (t.cols[c] == nullptr) continue;
+            const std::size_t at = len * static_cast<std::size_t>(k++);
+            for (int b = 0; b < blocks; ++b) {
+                const int* from = copies[static_cast<std::size_t>(b)].data() + at;
+                for (int r = r1; r <= r2; ++r) t.cols[c][r] += from[r];
+            }
+        }
+    });
+}
+
 // Name rank: the number of series whose name sorts before each name.
 void name_ranks(int n, double* key) {
     std::vector<std::string_view> names(static_cast<std::size_t>(n));
@@ -83,12 +130,15 @@ void det_crnfy() {
     int* depth = dd.xnum.col(12);
     std::fill(depth, depth + max_rows, 0);
     const int* ok = dd.xok.data();
-    for (int i = 1; i <= n; ++i) {
+    CountCols depths;
+    depths.cols[12] = depth;
+    depths.rows = max_rows;
+    count_series(depths, [ok](int i, int* const* cols) {
         const SeriesRings s = series_rings(i);
         long r = s.row1;
         for (int p = s.p1; p <= s.p2; ++p, ++r)
-            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
-    }
+            if (ok[p - 1] != 0 && row_in_table(r)) ++cols[12][r - 1];
+    });
 
     // A target slot outside the chronology store is not written.
     const int cf = dd.cf;
@@ -170,6 +220,7 @@ void growth_rate(double* key) {
         // rad[a - a1], cnt[a - a1]: age a, summed apart from the other threads' ages
         // (which may share cache lines with these) and copied in at the end.
         const auto len = static_cast<std::size_t>(a2 - a1 + 1);
+        const bool whole = a1 == 1 && a2 == max_ages;  // one thread: rings in order
         thread_local std::vector<double> rad_buf;
         thread_local std::vector<int> cnt_buf;
         rad_buf.assign(len, 0.0);
@@ -178,7 +229,7 @@ void growth_rate(double* key) {
         int* cnt = cnt_buf.data();
         for (int i = 1; i <= n; ++i) {
             const Part& t = parts[static_cast<std::size_t>(i - 1)];
-            if (i + 6 <= n) {
+            if (!whole && i + 6 <= n) {
                 // The rings of a series a few on are fetched while these are added.
                 const Part& f = parts[static_cast<std::size_t>(i + 5)];
                 const long f1 = std::max(static_cast<long>(f.p1), lo - f.shift);
@@ -336,25 +387,37 @@ void multi_alloc() {
     dd.ccnt.fill(0);
     std::fill(dd.xnum.col(1), dd.xnum.col(1) + static_cast<long>(max_rows) * max_groups, 0);
     const int* ok = dd.xok.data();
+    // Depth per year of each chronology group, and present rings per age of each
+    // curve group and of all curve-building series.
+    CountCols depths, ages;
+    depths.rows = max_rows;
+    ages.rows = max_ages;
     for (int i = 1; i <= n; ++i) {
-        const int gm = dd.trm(i);
-        const int gr = dd.trr(i);
-        int* depth = dd.xnum.col(gm);
-        int* cnt = gr > 0 ? dd.mcnt.col(gr) : nullptr;
-        int* all = dd.mcnt.col(12);
+        depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
+        if (dd.trr(i) > 0) ages.cols[dd.trr(i)] = dd.mcnt.col(dd.trr(i));
+    }
+    ages.cols[12] = dd.mcnt.col(12);
+    count_series(depths, [ok](int i, int* const* cols) {
+        int* depth = cols[dd.trm(i)];
         const SeriesRings s = series_rings(i);
         long r = s.row1;
+        for (int p = s.p1; p <= s.p2; ++p, ++r)
+            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
+    });
+    count_series(ages, [ok](int i, int* const* cols) {
+        const int gr = dd.trr(i);
+        if (gr <= 0) return;
+        int* cnt = cols[gr];
+        int* all = cols[12];
+        const SeriesRings s = series_rings(i);
         long age = first_age(i) + (s.p1 - dd.ad(i));
-        for (int p = s.p1; p <= s.p2; ++p, ++r, ++age) {
+        for (int p = s.p1; p <= s.p2; ++p, ++age) {
             if (ok[p - 1] == 0) continue;
-            if (row_in_table(r)) ++depth[r - 1];
-            if (cnt != nullptr) {
-                const int a = curve_row(age);
-                ++cnt[a - 1];
-                ++all[a - 1];
-            }
+            const int a = curve_row(age);
+            ++cnt[a - 1];
+            ++all[a - 1];
         }
-    }
+    });
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.mok.data()[k] = dd.mcnt.data()[k] > 0 ? 1 : 0;
     for (long k = 0; k < static_cast<long>(max_rows) * group_cols; ++k)
