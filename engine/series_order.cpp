@@ -456,11 +456,16 @@ void multi_alloc() {
     if (dd.trc != 2 && dd.trc != 3) return;
     dd.dcnt.fill(0);
     const double* x = dd.x.data();
-    for (int i = 1; i <= n; ++i) {
+    CountCols classes;
+    classes.rows = max_ages;
+    for (int i = 1; i <= n; ++i)
+        if (dd.trr(i) > 0) classes.cols[dd.trr(i)] = dd.dcnt.col(dd.trr(i));
+    classes.cols[12] = dd.dcnt.col(12);
+    count_series(classes, [ok, x](int i, int* const* cols) {
         const int gr = dd.trr(i);
-        if (gr <= 0) continue;
-        int* cnt = dd.dcnt.col(gr);
-        int* all = dd.dcnt.col(12);
+        if (gr <= 0) return;
+        int* cnt = cols[gr];
+        int* all = cols[12];
         const SeriesRings s = series_rings(i);
         double dist = start_radius(i);
         for (int p = s.p1; p <= s.p2; ++p) {
@@ -471,7 +476,7 @@ void multi_alloc() {
             }
             dist += x[p - 1];
         }
-    }
+    });
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.dok.data()[k] = dd.dcnt.data()[k] > 0 ? 1 : 0;
     int dfy12 = max_ages + 1;
