@@ -160,31 +160,49 @@ void finish_arith_column(int col) {
 // the values of row r are vals[start[r] .. start[r + 1] - 1], in series order.
 // Sized once to the store's capacities.
 struct RowValues {
-    std::vector<int> start, next;
+    std::vector<int> start;
     std::vector<double> vals;
 
     void ensure() {
         if (vals.empty()) {
             start.assign(max_rows + 2, 0);
-            next.assign(max_rows + 2, 0);
             vals.assign(max_rings, 0.0);
         }
     }
 
     // Gathers v of the present rings on rows r1..r2 of the series with trm = group
-    // (every series when group is 0).
+    // (every series when group is 0). Counted and gathered by blocks of rows on
+    // the worker threads, each walking the series in their order.
     void gather(const double* v, int group, int r1, int r2) {
         ensure();
         const int ns = series_count();
         const int* ok = dd.xok.data();
-        std::fill(start.begin() + r1, start.begin() + r2 + 2, 0);
+        // (kept by the calling thread; the blocks below read them through `runs`)
+        thread_local std::vector<SeriesRun> run_list;
+        std::vector<SeriesRun>& runs = run_list;
+        runs.clear();
         for (int i = 1; i <= ns; ++i) {
             if (group != 0 && dd.trm(i) != group) continue;
             const RingRows s = ring_rows(i, r1, r2);
-            int r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0) ++start[static_cast<std::size_t>(r + 1)];
+            if (s.p1 <= s.p2) runs.push_back({s.p1, s.p2, static_cast<long>(s.row1) - s.p1, 0});
         }
+        // Calls f(p, r) for the present rings p of every run on rows a..b, ring p on row r.
+        auto each_ring = [&runs, ok](int a, int b, auto&& f) {
+            for (const SeriesRun& run : runs) {
+                const long lo = std::max(static_cast<long>(run.p1), a - run.shift);
+                const long hi = std::min(static_cast<long>(run.p2), b - run.shift);
+                for (long p = lo; p <= hi; ++p)
+                    if (ok[p - 1] != 0) f(p, static_cast<int>(p + run.shift));
+            }
+        };
+        const int* weight = dd.xnum.col(12) + (r1 - 1);
+        for_weighted_rows(r1, r2, weight, row_grain, [&](int a, int b) {
+            // (counted apart: rows next to another thread's may share cache lines)
+            thread_local std::vector<int> count;
+            count.assign(static_cast<std::size_t>(b - a + 1), 0);
+            each_ring(a, b, [&](long, int r) { ++count[static_cast<std::size_t>(r - a)]; });
+            std::copy(count.begin(), count.end(), start.begin() + a + 1);
+        });
         start[static_cast<std::size_t>(r1)] = 0;
         for (int r = r1 + 1; r <= r2 + 1; ++r)
             start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r - 1)];
@@ -192,14 +210,12 @@ struct RowValues {
         // than there are rings: room for all of them rather than a write past the end.
         const auto total = static_cast<std::size_t>(start[static_cast<std::size_t>(r2 + 1)]);
         if (total > vals.size()) vals.resize(total);
-        std::copy(start.begin() + r1, start.begin() + r2 + 1, next.begin() + r1);
-        for (int i = 1; i <= ns; ++i) {
-            if (group != 0 && dd.trm(i) != group) continue;
-            const RingRows s = ring_rows(i, r1, r2);
-            int r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0) vals[static_cast<std::size_t>(next[static_cast<std::size_t>(r)]++)] = v[p - 1];
-        }
+        double* out = vals.data();
+        for_weighted_rows(r1, r2, weight, row_grain, [&](int a, int b) {
+            thread_local std::vector<int> at;  // next place of each row a..b
+            at.assign(start.begin() + a, start.begin() + b + 1);
+            each_ring(a, b, [&](long p, int r) { out[at[static_cast<std::size_t>(r - a)]++] = v[p - 1]; });
+        });
     }
 
     // Biweight mean and standard error of each row r1..r2 into column col.

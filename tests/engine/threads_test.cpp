@@ -184,6 +184,8 @@ TEST_F(ThreadsTest, LargeSetGivesTheSameRcsResultsWithOneThreadAndWithMany) {
     const Case cases[] = {
         {"RCS, signal-free", [] {}},
         {"RCS by age and radius class, residuals", [] { dd.trc = 3; dd.ind = 2; }},
+        {"RCS, robust means", [] { dd.krb = 2; }},
+        {"multi RCS, robust group means, all-series robust mean", [] { dd.src = 2; dd.srcno = 3; dd.krb = 2; dd.bfc = 1; }},
         {"multi RCS, mean single, unit group means", [] { dd.src = 2; dd.srcno = 3; dd.gtr = 2; dd.bfc = 3; }},
         {"multi RCS by radius class, all-series mean", [] { dd.src = 2; dd.srcno = 2; dd.trc = 2; dd.bfc = 1; }},
     };
