@@ -3,32 +3,106 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace stand {
 
 namespace {
 
+constexpr double two_pi = 2.0 * 3.14159265358979323846;
+
+// The stiffness term of a period.
+double stiffness(int period) {
+    const double theta = two_pi / static_cast<double>(period);
+    const double ct = std::cos(theta);
+    return 2.0 * (ct - 1.0) * (ct - 1.0) / (ct + 2.0);
+}
+
+// The band factor of the spline's system, 1-based point indices 2..: the diagonal
+// r (held as its inverse) and the two entries l1, l2 below it. Entry i depends only
+// on the stiffness terms of points 2..i, not on the number of points, so the
+// factor of a constant period serves every series length up to the longest seen.
+struct Band {
+    std::vector<double> l1, l2, r;
+    int upto = 1;  // entries 2..upto are worked out
+    void reserve(int n) {
+        const auto size = static_cast<std::size_t>(n) + 2;
+        if (r.size() < size) {
+            l1.resize(size);
+            l2.resize(size);
+            r.resize(size);
+        }
+        for (int k : {0, 1}) l1[static_cast<std::size_t>(k)] = l2[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(k)] = 0.0;
+    }
+    // Works out entry i from entries i-1 and i-2 with the stiffness term c of point i.
+    void extend(int i, double c) {
+        double* pl1 = l1.data();
+        double* pl2 = l2.data();
+        double* pr = r.data();
+        const double b2 = i >= 4 ? pr[i - 2] : 0.0;
+        const double b1 = i >= 3 ? pr[i - 1] * ((c - 4.0) - pl1[i - 1] * b2) : 0.0;
+        pl2[i] = b2;
+        pl1[i] = b1;
+        pr[i] = 1.0 / std::sqrt(6.0 + 4.0 * c - b2 * b2 - b1 * b1);
+        upto = i;
+    }
+};
+
 // Work arrays of the solver and of the gap routine, one set per thread, kept between
 // calls and grown only when a longer series arrives, so repeated smoothing allocates
 // nothing and series can be smoothed on several threads at once.
 struct SplineWork {
-    std::vector<double> c, l1, l2, r, z;
+    Band band;  // the factor of a period that changes along the points
+    std::vector<double> z;
     void reserve(int n) {
         const auto size = static_cast<std::size_t>(n) + 2;
-        if (c.size() < size) {
-            c.resize(size);
-            l1.resize(size);
-            l2.resize(size);
-            r.resize(size);
-            z.resize(size);
-        }
+        if (z.size() < size) z.resize(size);
+        band.reserve(n);
     }
 };
 
 SplineWork& solver_work() {
     thread_local SplineWork w;
     return w;
+}
+
+// Factors of constant periods, per thread, each grown to the longest series smoothed
+// with its period. Repeated smoothing with one period (every series of a detrending,
+// every signal-free pass) then only substitutes. Dropped all at once when they hold
+// more points than a fixed budget.
+struct BandCache {
+    static constexpr long budget = 1L << 19;  // points kept over all periods
+    std::unordered_map<int, Band> bands;
+    long points = 0;
+
+    // The factor of `period` worked out up to entry n-1; nullptr when a series this
+    // long is not kept (the caller works it out by itself).
+    const Band* get(int period, int n) {
+        if (n + 2 > budget) return nullptr;
+        auto it = bands.find(period);
+        if (it == bands.end()) {
+            if (points + n + 2 > budget) {
+                bands.clear();
+                points = 0;
+            }
+            it = bands.emplace(period, Band{}).first;
+        }
+        Band& b = it->second;
+        if (b.upto < n - 1) {
+            const long before = static_cast<long>(b.r.size());
+            b.reserve(n);
+            points += static_cast<long>(b.r.size()) - before;
+            const double c = stiffness(period);
+            for (int i = b.upto + 1; i <= n - 1; ++i) b.extend(i, c);
+        }
+        return &b;
+    }
+};
+
+BandCache& band_cache() {
+    thread_local BandCache c;
+    return c;
 }
 
 struct GapWork {
@@ -49,51 +123,21 @@ const int* constant_periods(std::vector<int>& periods, int n, int period) {
     return periods.data();
 }
 
-}  // namespace
-
-void splinec(int n, const double* y, const int* s, double* out) {
-    if (n <= 0) return;
-    if (n <= 2) {
-        for (int i = 0; i < n; ++i) out[i] = y[i];
-        return;
-    }
+// Forward and back substitution with the factor entries 2..n-1 of `band`, y into
+// out (n >= 3). Every input value is read before any output is written.
+void substitute(int n, const double* y, const Band& band, double* out) {
     SplineWork& w = solver_work();
     w.reserve(n);
+    const double* l1 = band.l1.data();
+    const double* l2 = band.l2.data();
+    const double* r = band.r.data();
     // 1-based point indices; entries 0, 1, n and n+1 hold the zero borders.
-    double* c = w.c.data();
-    double* l1 = w.l1.data();
-    double* l2 = w.l2.data();
-    double* r = w.r.data();
     double* z = w.z.data();
-    const double two_pi = 2.0 * 3.14159265358979323846;
-    for (int k : {0, 1, n, n + 1}) {
-        l1[k] = 0.0;
-        l2[k] = 0.0;
-        r[k] = 0.0;
-        z[k] = 0.0;
-    }
-
-    // Factorisation and forward substitution in one pass over the interior points.
-    // Every input value is read here, before any output is written.
-    // The stiffness term depends on the period alone: worked out again only where the
-    // period changes (once for a constant period).
-    int last_period = 0;
-    double last_c = 0.0;
+    z[0] = 0.0;
+    z[1] = 0.0;
     for (int i = 2; i <= n - 1; ++i) {
-        if (i == 2 || s[i - 2] != last_period) {
-            last_period = s[i - 2];
-            const double theta = two_pi / static_cast<double>(last_period);
-            const double ct = std::cos(theta);
-            last_c = 2.0 * (ct - 1.0) * (ct - 1.0) / (ct + 2.0);
-        }
-        c[i] = last_c;
-        const double b2 = i >= 4 ? r[i - 2] : 0.0;
-        const double b1 = i >= 3 ? r[i - 1] * ((c[i] - 4.0) - l1[i - 1] * b2) : 0.0;
-        l2[i] = b2;
-        l1[i] = b1;
-        r[i] = 1.0 / std::sqrt(6.0 + 4.0 * c[i] - b2 * b2 - b1 * b1);
         const double rhs = y[i - 2] - 2.0 * y[i - 1] + y[i];
-        z[i] = r[i] * (rhs - b2 * z[i - 2] - b1 * z[i - 1]);
+        z[i] = r[i] * (rhs - l2[i] * z[i - 2] - l1[i] * z[i - 1]);
     }
 
     // Back substitution; the solution u overwrites z (u_1 = u_n = 0 at the borders).
@@ -113,9 +157,48 @@ void splinec(int n, const double* y, const int* s, double* out) {
     }
 }
 
+// Copies y for n <= 2 (nothing to smooth); true when that settled the call.
+bool too_short(int n, const double* y, double* out) {
+    if (n > 2) return false;
+    for (int i = 0; i < n; ++i) out[i] = y[i];
+    return true;
+}
+
+// splinet's work; the period array is the callers' fallback for a series longer
+// than the cache keeps.
+void smooth_constant(int n, const double* y, int period, double* out, std::vector<int>& periods) {
+    if (too_short(n, y, out)) return;
+    if (const Band* band = band_cache().get(period, n)) {
+        substitute(n, y, *band, out);
+    } else {
+        splinec(n, y, constant_periods(periods, n, period), out);
+    }
+}
+
+}  // namespace
+
+void splinec(int n, const double* y, const int* s, double* out) {
+    if (too_short(n, y, out)) return;
+    SplineWork& w = solver_work();
+    w.reserve(n);
+    // The stiffness term depends on the period alone: worked out again only where the
+    // period changes (once for a constant period).
+    int last_period = 0;
+    double last_c = 0.0;
+    for (int i = 2; i <= n - 1; ++i) {
+        if (i == 2 || s[i - 2] != last_period) {
+            last_period = s[i - 2];
+            last_c = stiffness(last_period);
+        }
+        w.band.extend(i, last_c);
+    }
+    substitute(n, y, w.band, out);
+}
+
 void splinet(int n, const double* y, int period, double* out) {
     thread_local std::vector<int> periods;
-    splinec(n, y, constant_periods(periods, n, period), out);
+    if (n <= 0) return;
+    smooth_constant(n, y, period, out, periods);
 }
 
 namespace {
@@ -143,7 +226,7 @@ void fit_present(int n, const double* y, int period, double* out, const int* ok,
     }
 
     if (smooth) {
-        splinec(m, w.values.data(), constant_periods(w.periods, m, period), out);
+        smooth_constant(m, w.values.data(), period, out, w.periods);
     } else {
         for (int k = 0; k < m; ++k) out[k] = w.values[static_cast<std::size_t>(k)];
     }

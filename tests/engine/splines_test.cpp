@@ -191,6 +191,30 @@ TEST(Splinec, InPlaceGivesTheSameResult) {
     expect_near_all(y, out, 0.0);
 }
 
+// One period smooths every length the same, to the last bit, as the same period
+// given point by point, whatever was smoothed before: lengths growing and
+// shrinking, other periods in between, more periods and points than the solver
+// keeps factors for, and a series longer than it keeps at all.
+TEST(Splinec, ConstantPeriodRepeatsExactlyWhateverCameBefore) {
+    TestRandom rnd;
+    struct Step {
+        int n, period;
+    };
+    std::vector<Step> steps = {{30, 12}, {80, 12}, {5, 12}, {200, 12}, {3, 12}, {80, 50}, {81, 12}, {4, 50},
+                               {300, 50}, {80, -12}, {600000, 12}, {200, 12}};
+    for (int period = 2; period <= 400; ++period) steps.push_back({2000, period});
+    steps.push_back({2001, 12});
+    steps.push_back({150, 50});
+    for (const Step& st : steps) {
+        const auto y = noisy_series(rnd, st.n);
+        std::vector<double> got(static_cast<std::size_t>(st.n)), want(got);
+        const std::vector<int> s(static_cast<std::size_t>(st.n), st.period);
+        stand::splinet(st.n, y.data(), st.period, got.data());
+        stand::splinec(st.n, y.data(), s.data(), want.data());
+        ASSERT_EQ(got, want) << "n=" << st.n << " period=" << st.period;
+    }
+}
+
 // Reference of the gap routine: the present values smoothed as consecutive
 // points, each present point its own fit, a missing point the fit of the next
 // present point, trailing missing points the fit of the last present point.
