@@ -63,6 +63,96 @@ double add_normalised(const double* v, int w, double* sum) {
     return len;
 }
 
+// Two lanes of doubles; each lane's arithmetic is that of a double by itself.
+using Pair = double __attribute__((vector_size(16)));
+
+// Pairs of series whose windows `add_normalised_group` takes at once.
+constexpr int pairs = 2;
+constexpr int group = 2 * pairs;
+
+// add_normalised of the windows v[0..group-1] (w >= 1), added to sum in that order;
+// len[k] is window k's squared length. Every sum is formed as for one window by
+// itself, in the same order from the same operands (the mean and the sum of
+// squares as `centred_moments` forms them), so the results are the same to the
+// last bit; the windows' sums only run side by side, two to a register, which
+// keeps the processor busy.
+void add_normalised_group(const double* const* v, int w, double* sum, double* len) {
+    auto at = [v](int p, int t) { return Pair{v[2 * p][t], v[2 * p + 1][t]}; };
+    Pair sx[pairs] = {}, xx[pairs] = {}, m[pairs], s[pairs], ln[pairs] = {};
+    for (int t = 0; t < w; ++t) {
+#pragma GCC unroll 4
+        for (int p = 0; p < pairs; ++p) sx[p] += at(p, t);
+    }
+    const double dw = w;
+#pragma GCC unroll 4
+    for (int p = 0; p < pairs; ++p) m[p] = sx[p] / dw;
+    for (int t = 0; t < w; ++t) {
+#pragma GCC unroll 4
+        for (int p = 0; p < pairs; ++p) {
+            const Pair d = at(p, t) - m[p];
+            xx[p] += d * d;
+        }
+    }
+    bool all = true;
+    for (int p = 0; p < pairs; ++p) {
+        for (int k = 0; k < 2; ++k) {
+            const double q = xx[p][k];
+            const bool spread = q > 0.0 && std::isfinite(q);
+            s[p][k] = spread ? 1.0 / std::sqrt(q) : 0.0;
+            all = all && spread;
+        }
+    }
+    if (all) {
+        for (int t = 0; t < w; ++t) {
+            double acc = sum[t];
+#pragma GCC unroll 4
+            for (int p = 0; p < pairs; ++p) {
+                const Pair z = (at(p, t) - m[p]) * s[p];
+                acc += z[0];
+                acc += z[1];
+                ln[p] += z * z;
+            }
+            sum[t] = acc;
+        }
+        for (int p = 0; p < pairs; ++p) {
+            len[2 * p] = ln[p][0];
+            len[2 * p + 1] = ln[p][1];
+        }
+        return;
+    }
+    // A window without spread adds nothing: the others one by one.
+    for (int k = 0; k < group; ++k) {
+        len[k] = 0.0;
+        const double mk = m[k / 2][k % 2];
+        const double sk = s[k / 2][k % 2];
+        if (sk == 0.0) continue;
+        for (int t = 0; t < w; ++t) {
+            const double z = (v[k][t] - mk) * sk;
+            sum[t] += z;
+            len[k] += z * z;
+        }
+    }
+}
+
+// Adds the normalised windows of w values from ring positions pos[0..count-1] of v
+// to sum, in that order; returns the sum of their squared lengths, added in the
+// same order.
+double add_normalised_all(const double* v, const int* pos, int count, int w, double* sum) {
+    double q = 0.0;
+    int a = 0;
+    if (w >= 1) {
+        for (; a + group <= count; a += group) {
+            const double* win[group];
+            double len[group];
+            for (int k = 0; k < group; ++k) win[k] = v + pos[a + k];
+            add_normalised_group(win, w, sum, len);
+            for (int k = 0; k < group; ++k) q += len[k];
+        }
+    }
+    for (; a < count; ++a) q += add_normalised(v + pos[a], w, sum);
+    return q;
+}
+
 }  // namespace
 
 void eps_prep1(int w, std::ostream& out) {
@@ -145,7 +235,7 @@ void eps_prep1(int w, std::ostream& out) {
     const int r_hi = std::min(dd.cly(2), rows);
     std::vector<PairSums> sums(static_cast<std::size_t>(std::max(r_hi - r_lo + 1, 0)));
     for_blocks(r_lo, r_hi, 4, [&](int b_lo, int b_hi) {
-        std::vector<int> cover, full, part;
+        std::vector<int> cover, full, part, full_pos;
         std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
         std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
         for (int r = b_lo; r <= b_hi; ++r) {
@@ -175,12 +265,11 @@ void eps_prep1(int w, std::ostream& out) {
             if (full.size() > 1) {
                 std::fill(zs.begin(), zs.end(), 0.0);
                 std::fill(zr.begin(), zr.end(), 0.0);
-                double qs = 0.0, qr = 0.0;
-                for (int a : full) {
-                    const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
-                    qs += add_normalised(dx + pa, w, zs.data());
-                    qr += add_normalised(rcs_index.data() + pa, w, zr.data());
-                }
+                full_pos.clear();
+                for (int a : full) full_pos.push_back(dd.ad(a) + y1 - dd.fy(a) - 1);
+                const int nf = static_cast<int>(full_pos.size());
+                const double qs = add_normalised_all(dx, full_pos.data(), nf, w, zs.data());
+                const double qr = add_normalised_all(rcs_index.data(), full_pos.data(), nf, w, zr.data());
                 double ns = 0.0, nr2 = 0.0;
                 for (int t = 0; t < w; ++t) {
                     ns += zs[static_cast<std::size_t>(t)] * zs[static_cast<std::size_t>(t)];
