@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <numeric>
 #include <ostream>
 #include <vector>
 
@@ -220,14 +219,23 @@ void eps_prep1(int w, std::ostream& out) {
     rcs::write_line(out, "");
     rcs::write_record(out, "(2A34)", "  Year Count  Scnt  Rcnt sp RBar R", "C RBar sp EPS RC EPS  efECS aefEPS");
 
-    // Series in order of their first year, so each window looks only at series that
-    // may cover it.
+    // Each series' years, the ring position of its year 0 (position base + y holds
+    // year y) and whether it misses a ring anywhere: a window of a series without a
+    // missing ring, inside its own rings, has all of them present.
+    struct Span {
+        int fy, ly, base, own_last;  // own_last: the last year of its own rings
+        bool gaps;
+    };
     const int n = series_count();
-    std::vector<int> by_first(static_cast<std::size_t>(n));
-    std::iota(by_first.begin(), by_first.end(), 1);
-    std::stable_sort(by_first.begin(), by_first.end(), [](int a, int b) { return dd.fy(a) < dd.fy(b); });
+    std::vector<Span> spans(static_cast<std::size_t>(n));
     const double* dx = dd.dx.data();
     const int* ok = dd.xok.data();
+    for_each_series([&](int i) {
+        const int ad = dd.ad(i), yr = dd.yr(i);
+        bool gaps = !(ad >= 1 && yr >= 1 && yr <= detdata::max_rings - ad + 1);  // a damaged table: look ring by ring
+        for (int k = 0; k < yr && !gaps; ++k) gaps = ok[ad - 1 + k] == 0;
+        spans[static_cast<std::size_t>(i - 1)] = {dd.fy(i), dd.ly(i), ad - dd.fy(i) - 1, dd.fy(i) + yr - 1, gaps};
+    });
 
     // The pair sums of every row first, each row by itself on the worker threads;
     // the records follow in row order below.
@@ -235,38 +243,41 @@ void eps_prep1(int w, std::ostream& out) {
     const int r_hi = std::min(dd.cly(2), rows);
     std::vector<PairSums> sums(static_cast<std::size_t>(std::max(r_hi - r_lo + 1, 0)));
     for_blocks(r_lo, r_hi, 4, [&](int b_lo, int b_hi) {
-        std::vector<int> cover, full, part, full_pos;
+        std::vector<int> full, part, full_pos;
         std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
         std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
         for (int r = b_lo; r <= b_hi; ++r) {
             if (dd.okc(r, 2) == 0) continue;
             const int y1 = y0 + r - h + 1;
             const int y2 = y1 + w - 1;
-            cover.clear();
-            for (int i : by_first) {
-                if (dd.fy(i) > y1) break;
-                if (dd.ly(i) >= y2) cover.push_back(i);
-            }
-            std::sort(cover.begin(), cover.end());
-
-            // Series with every ring of the window present: their pair correlations are
-            // dot products of normalised windows, summed over all such pairs at once
-            // from the sum of the vectors. Pairs with a missing ring go one by one.
+            // The series covering the window, in series order. Those with every ring of
+            // the window present: their pair correlations are dot products of normalised
+            // windows, summed over all such pairs at once from the sum of the vectors.
+            // Pairs with a missing ring go one by one.
             full.clear();
             part.clear();
-            for (int a : cover) {
-                const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;
-                bool all = true;
-                for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
-                (all ? full : part).push_back(a);
+            full_pos.clear();
+            for (int a = 1; a <= n; ++a) {
+                const Span& sp = spans[static_cast<std::size_t>(a - 1)];
+                if (sp.fy > y1 || sp.ly < y2) continue;
+                const int pa = sp.base + y1;
+                bool all = !sp.gaps && y2 <= sp.own_last;
+                if (!all) {
+                    all = true;
+                    for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
+                }
+                if (all) {
+                    full.push_back(a);
+                    full_pos.push_back(pa);
+                } else {
+                    part.push_back(a);
+                }
             }
             double ssum = 0.0, rsum = 0.0;
             long scnt = 0, rcnt = 0;
             if (full.size() > 1) {
                 std::fill(zs.begin(), zs.end(), 0.0);
                 std::fill(zr.begin(), zr.end(), 0.0);
-                full_pos.clear();
-                for (int a : full) full_pos.push_back(dd.ad(a) + y1 - dd.fy(a) - 1);
                 const int nf = static_cast<int>(full_pos.size());
                 const double qs = add_normalised_all(dx, full_pos.data(), nf, w, zs.data());
                 const double qr = add_normalised_all(rcs_index.data(), full_pos.data(), nf, w, zr.data());
