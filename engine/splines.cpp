@@ -132,22 +132,31 @@ void substitute(int n, const double* y, const Band& band, double* out) {
     const double* l2 = band.l2.data();
     const double* r = band.r.data();
     // 1-based point indices; entries 0, 1, n and n+1 hold the zero borders.
+    // The last two values of each recursion are carried along rather than read back.
     double* z = w.z.data();
     z[0] = 0.0;
     z[1] = 0.0;
+    double z2 = 0.0, z1 = 0.0;  // z[i - 2], z[i - 1]
     for (int i = 2; i <= n - 1; ++i) {
         const double rhs = y[i - 2] - 2.0 * y[i - 1] + y[i];
-        z[i] = r[i] * (rhs - l2[i] * z[i - 2] - l1[i] * z[i - 1]);
+        const double zi = r[i] * (rhs - l2[i] * z2 - l1[i] * z1);
+        z[i] = zi;
+        z2 = z1;
+        z1 = zi;
     }
 
     // Back substitution; the solution u overwrites z (u_1 = u_n = 0 at the borders).
     double* u = z;
     u[n] = 0.0;
     u[n + 1] = 0.0;
+    double u2 = 0.0, u1 = 0.0;  // u[i + 2], u[i + 1]
     for (int i = n - 1; i >= 2; --i) {
-        const double next1 = i + 1 <= n - 1 ? l1[i + 1] * u[i + 1] : 0.0;
-        const double next2 = i + 2 <= n - 1 ? l2[i + 2] * u[i + 2] : 0.0;
-        u[i] = r[i] * (z[i] - next1 - next2);
+        const double next1 = i + 1 <= n - 1 ? l1[i + 1] * u1 : 0.0;
+        const double next2 = i + 2 <= n - 1 ? l2[i + 2] * u2 : 0.0;
+        const double ui = r[i] * (z[i] - next1 - next2);
+        u[i] = ui;
+        u2 = u1;
+        u1 = ui;
     }
     u[0] = 0.0;
     u[1] = 0.0;
