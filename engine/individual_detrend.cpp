@@ -38,6 +38,12 @@ struct Fit {
 
 void fill(const Fit& f, double v) { std::fill(f.c, f.c + f.n, v); }
 
+// A curve value below 0.02 or undefined becomes 0.02.
+void floor_curve(const Fit& f) {
+    for (int t = 0; t < f.n; ++t)
+        if (std::isnan(f.c[t]) || f.c[t] < 0.02) f.c[t] = 0.02;
+}
+
 void mean_line(const Fit& f) {
     double s = 0.0;
     for (int t = 0; t < f.n; ++t) s += f.y[t];
@@ -124,14 +130,59 @@ void fit_series(int i) {
         break;  // 8 and -9 .. -1: the curve keeps its previous values
     }
     if (m == 5) mean_line(f);
-    for (int t = 0; t < n; ++t)
-        if (std::isnan(f.c[t]) || f.c[t] < 0.02) f.c[t] = 0.02;
+    floor_curve(f);
+}
+
+// The period of the spline by which a series of n >= 3 rings is fitted with method m,
+// or 0 when m is not a spline that smooths.
+int spline_period(int m, int n) {
+    if (m >= 9) return smoothing_period(m);
+    if (m <= -10) return smoothing_period(std::trunc(n * (-static_cast<double>(m)) / 100.0));
+    return 0;
+}
+
+// Fits the series lo..hi as fit_series does; those fitted by a spline are smoothed
+// several at once (their rings lie apart, so the order of the fits changes nothing).
+void fit_block(int lo, int hi) {
+    Fit fits[spline_lanes] = {};
+    int ns[spline_lanes] = {}, periods[spline_lanes] = {};
+    const double* ys[spline_lanes] = {};
+    double* cs[spline_lanes] = {};
+    int m = 0;
+    auto flush = [&] {
+        splinet_lanes(m, ns, ys, periods, cs);
+        for (int k = 0; k < m; ++k) floor_curve(fits[k]);
+        m = 0;
+    };
+    for (int i = lo; i <= hi; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        const int n = s.p2 - s.p1 + 1;
+        const int period = n >= 3 ? spline_period(dd.jdt(i), n) : 0;
+        if (period == 0) {
+            fit_series(i);
+            continue;
+        }
+        fits[m] = Fit{n, &dd.fx(s.p1), &dd.cx(s.p1), &dd.xok(s.p1)};
+        ns[m] = n;
+        periods[m] = period;
+        ys[m] = fits[m].y;
+        cs[m] = fits[m].c;
+        if (++m == spline_lanes) flush();
+    }
+    flush();
 }
 
 }  // namespace
 
 void det_sf_cur() {
-    for_each_series(fit_series);
+    // Series on the worker threads when their rings lie apart; in a damaged table
+    // where they share rings, one after another, the later series' values winning.
+    const int n = series_count();
+    if (series_apart()) {
+        for_blocks(1, n, 32, fit_block);
+    } else {
+        for (int i = 1; i <= n; ++i) fit_series(i);
+    }
     tree_ind();
     if (dd.krb == 2) {
         robust_mean(dd.dx.data());

@@ -1,5 +1,6 @@
 #include "engine/splines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -53,12 +54,13 @@ struct Band {
 // calls and grown only when a longer series arrives, so repeated smoothing allocates
 // nothing and series can be smoothed on several threads at once.
 struct SplineWork {
-    Band band;  // the factor of a period that changes along the points
-    std::vector<double> z;
-    void reserve(int n) {
+    Band band;                          // the factor of a period that changes along the points
+    std::vector<double> z[spline_lanes];  // the substitutions of each series smoothed at once
+    double* lane(int k, int n) {
+        std::vector<double>& v = z[k];
         const auto size = static_cast<std::size_t>(n) + 2;
-        if (z.size() < size) z.resize(size);
-        band.reserve(n);
+        if (v.size() < size) v.resize(size);
+        return v.data();
     }
 };
 
@@ -76,19 +78,27 @@ struct BandCache {
     std::unordered_map<int, Band> bands;
     long points = 0;
 
-    // The factor of `period` worked out up to entry n-1; nullptr when a series this
-    // long is not kept (the caller works it out by itself).
-    const Band* get(int period, int n) {
-        if (n + 2 > budget) return nullptr;
-        auto it = bands.find(period);
-        if (it == bands.end()) {
-            if (points + n + 2 > budget) {
-                bands.clear();
-                points = 0;
-            }
-            it = bands.emplace(period, Band{}).first;
+    // Before factors of `count` series of n[0..count-1] points are taken: false when
+    // so many points are not kept (the caller works them out by itself); otherwise
+    // every factor is dropped when a period not held comes and they would not fit.
+    bool make_room(int count, const int* n, const int* period) {
+        long need = 0;
+        bool held = true;
+        for (int k = 0; k < count; ++k) {
+            need += static_cast<long>(n[k]) + 2;
+            held = held && bands.contains(period[k]);
         }
-        Band& b = it->second;
+        if (need > budget) return false;
+        if (!held && points + need > budget) {
+            bands.clear();
+            points = 0;
+        }
+        return true;
+    }
+
+    // The factor of `period` worked out up to entry n-1 (after make_room).
+    const Band& get(int period, int n) {
+        Band& b = bands[period];
         if (b.upto < n - 1) {
             const long before = static_cast<long>(b.r.size());
             b.reserve(n);
@@ -96,7 +106,7 @@ struct BandCache {
             const double c = stiffness(period);
             for (int i = b.upto + 1; i <= n - 1; ++i) b.extend(i, c);
         }
-        return &b;
+        return b;
     }
 };
 
@@ -123,47 +133,79 @@ const int* constant_periods(std::vector<int>& periods, int n, int period) {
     return periods.data();
 }
 
-// Forward and back substitution with the factor entries 2..n-1 of `band`, y into
-// out (n >= 3). Every input value is read before any output is written.
-void substitute(int n, const double* y, const Band& band, double* out) {
+// Forward and back substitution of L series at once: series k, of n[k] >= 3 points,
+// from y[k] into out[k] with the factor entries 2..n[k]-1 of band[k]. Each series'
+// recursions run as for that series alone, side by side with the others up to the
+// shortest one's length. Every input value of a series is read before any of its
+// output is written.
+template <int L>
+void substitute(const int* n, const double* const* y, const Band* const* band, double* const* out) {
     SplineWork& w = solver_work();
-    w.reserve(n);
-    const double* l1 = band.l1.data();
-    const double* l2 = band.l2.data();
-    const double* r = band.r.data();
+    int lo = n[0];
+    for (int k = 1; k < L; ++k) lo = std::min(lo, n[k]);
+    double* z[L];
+    const double *l1[L], *l2[L], *r[L];
     // 1-based point indices; entries 0, 1, n and n+1 hold the zero borders.
     // The last two values of each recursion are carried along rather than read back.
-    double* z = w.z.data();
-    z[0] = 0.0;
-    z[1] = 0.0;
-    double z2 = 0.0, z1 = 0.0;  // z[i - 2], z[i - 1]
-    for (int i = 2; i <= n - 1; ++i) {
-        const double rhs = y[i - 2] - 2.0 * y[i - 1] + y[i];
-        const double zi = r[i] * (rhs - l2[i] * z2 - l1[i] * z1);
-        z[i] = zi;
-        z2 = z1;
-        z1 = zi;
+    double z2[L], z1[L];  // z[i - 2], z[i - 1]
+    for (int k = 0; k < L; ++k) {
+        z[k] = w.lane(k, n[k]);
+        l1[k] = band[k]->l1.data();
+        l2[k] = band[k]->l2.data();
+        r[k] = band[k]->r.data();
+        z[k][0] = z[k][1] = 0.0;
+        z2[k] = z1[k] = 0.0;
     }
+    auto forward = [&](int k, int i) {
+        const double rhs = y[k][i - 2] - 2.0 * y[k][i - 1] + y[k][i];
+        const double zi = r[k][i] * (rhs - l2[k][i] * z2[k] - l1[k][i] * z1[k]);
+        z[k][i] = zi;
+        z2[k] = z1[k];
+        z1[k] = zi;
+    };
+    for (int i = 2; i <= lo - 1; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < L; ++k) forward(k, i);
+    }
+    for (int k = 0; k < L; ++k)
+        for (int i = lo; i <= n[k] - 1; ++i) forward(k, i);
 
-    // Back substitution; the solution u overwrites z (u_1 = u_n = 0 at the borders).
-    double* u = z;
-    u[n] = 0.0;
-    u[n + 1] = 0.0;
-    double u2 = 0.0, u1 = 0.0;  // u[i + 2], u[i + 1]
-    for (int i = n - 1; i >= 2; --i) {
-        const double next1 = i + 1 <= n - 1 ? l1[i + 1] * u1 : 0.0;
-        const double next2 = i + 2 <= n - 1 ? l2[i + 2] * u2 : 0.0;
-        const double ui = r[i] * (z[i] - next1 - next2);
+    // Back substitution from the top, step j at point n[k]-1-j; the solution u
+    // overwrites z (u_1 = u_n = 0 at the borders). The first two steps reach past
+    // the top, later ones do not.
+    double u2[L], u1[L];  // u[i + 2], u[i + 1]
+    auto back = [&](int k, int j, bool top) {
+        double* u = z[k];
+        const int i = n[k] - 1 - j;
+        const double next1 = !top || i + 1 <= n[k] - 1 ? l1[k][i + 1] * u1[k] : 0.0;
+        const double next2 = !top || i + 2 <= n[k] - 1 ? l2[k][i + 2] * u2[k] : 0.0;
+        const double ui = r[k][i] * (u[i] - next1 - next2);
         u[i] = ui;
-        u2 = u1;
-        u1 = ui;
+        u2[k] = u1[k];
+        u1[k] = ui;
+    };
+    for (int k = 0; k < L; ++k) {
+        z[k][n[k]] = z[k][n[k] + 1] = 0.0;
+        u2[k] = u1[k] = 0.0;
+        for (int j = 0; j <= 1 && j <= n[k] - 3; ++j) back(k, j, true);
     }
-    u[0] = 0.0;
-    u[1] = 0.0;
+    for (int j = 2; j <= lo - 3; ++j) {
+#pragma GCC unroll 4
+        for (int k = 0; k < L; ++k) back(k, j, false);
+    }
+    for (int k = 0; k < L; ++k)
+        for (int j = std::max(2, lo - 2); j <= n[k] - 3; ++j) back(k, j, false);
 
-    for (int i = 1; i <= n; ++i) {
-        out[i - 1] = y[i - 1] - (u[i - 1] - 2.0 * u[i] + u[i + 1]);
+    for (int k = 0; k < L; ++k) {
+        const double* u = z[k];
+        for (int i = 1; i <= n[k]; ++i) out[k][i - 1] = y[k][i - 1] - (u[i - 1] - 2.0 * u[i] + u[i + 1]);
     }
+}
+
+// One series (n >= 3).
+void substitute(int n, const double* y, const Band& band, double* out) {
+    const Band* b = &band;
+    substitute<1>(&n, &y, &b, &out);
 }
 
 // Copies y for n <= 2 (nothing to smooth); true when that settled the call.
@@ -177,8 +219,9 @@ bool too_short(int n, const double* y, double* out) {
 // than the cache keeps.
 void smooth_constant(int n, const double* y, int period, double* out, std::vector<int>& periods) {
     if (too_short(n, y, out)) return;
-    if (const Band* band = band_cache().get(period, n)) {
-        substitute(n, y, *band, out);
+    BandCache& cache = band_cache();
+    if (cache.make_room(1, &n, &period)) {
+        substitute(n, y, cache.get(period, n), out);
     } else {
         splinec(n, y, constant_periods(periods, n, period), out);
     }
@@ -189,7 +232,7 @@ void smooth_constant(int n, const double* y, int period, double* out, std::vecto
 void splinec(int n, const double* y, const int* s, double* out) {
     if (too_short(n, y, out)) return;
     SplineWork& w = solver_work();
-    w.reserve(n);
+    w.band.reserve(n);
     // The stiffness term depends on the period alone: worked out again only where the
     // period changes (once for a constant period).
     int last_period = 0;
@@ -208,6 +251,51 @@ void splinet(int n, const double* y, int period, double* out) {
     thread_local std::vector<int> periods;
     if (n <= 0) return;
     smooth_constant(n, y, period, out, periods);
+}
+
+void splinet_lanes(int count, const int* n, const double* const* y, const int* period, double* const* out) {
+    // The series long enough to smooth, taken together when their factors are kept.
+    int idx[spline_lanes];
+    int m = 0;
+    for (int k = 0; k < count && k < spline_lanes; ++k) {
+        if (n[k] > 2) {
+            idx[m++] = k;
+        } else {
+            splinet(n[k], y[k], period[k], out[k]);
+        }
+    }
+    int ns[spline_lanes], ps[spline_lanes];
+    const double* ys[spline_lanes];
+    double* outs[spline_lanes];
+    const Band* bands[spline_lanes];
+    for (int j = 0; j < m; ++j) {
+        ns[j] = n[idx[j]];
+        ps[j] = period[idx[j]];
+        ys[j] = y[idx[j]];
+        outs[j] = out[idx[j]];
+    }
+    BandCache& cache = band_cache();
+    if (!cache.make_room(m, ns, ps)) {
+        for (int j = 0; j < m; ++j) splinet(ns[j], ys[j], ps[j], outs[j]);
+        return;
+    }
+    for (int j = 0; j < m; ++j) bands[j] = &cache.get(ps[j], ns[j]);
+    switch (m) {
+    case 1:
+        substitute<1>(ns, ys, bands, outs);
+        break;
+    case 2:
+        substitute<2>(ns, ys, bands, outs);
+        break;
+    case 3:
+        substitute<3>(ns, ys, bands, outs);
+        break;
+    case 4:
+        substitute<4>(ns, ys, bands, outs);
+        break;
+    default:
+        break;
+    }
 }
 
 namespace {
