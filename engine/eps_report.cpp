@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -46,8 +47,9 @@ void scaled_spread(int k, int c, int to, int rows) {
 }
 
 // Adds the window v[0..w-1], centred and scaled to unit length (zero when it has no
-// spread, as a correlation with it is 0), to sum; returns its squared length.
-double add_normalised(const double* v, int w, double* sum) {
+// spread, as a correlation with it is 0), to sum[0], sum[stride], ...; returns its
+// squared length.
+double add_normalised(const double* v, int w, double* sum, int stride) {
     const Moments mo = centred_moments(v, nullptr, w);
     const double m = mo.mx;
     const double q = mo.xx;
@@ -56,7 +58,7 @@ double add_normalised(const double* v, int w, double* sum) {
     double len = 0.0;
     for (int t = 0; t < w; ++t) {
         const double z = (v[t] - m) * s;
-        sum[t] += z;
+        sum[t * stride] += z;
         len += z * z;
     }
     return len;
@@ -65,35 +67,41 @@ double add_normalised(const double* v, int w, double* sum) {
 // Two lanes of doubles; each lane's arithmetic is that of a double by itself.
 using Pair = double __attribute__((vector_size(16)));
 
-// Pairs of series whose windows `add_normalised_group` takes at once.
-constexpr int pairs = 2;
-constexpr int group = 2 * pairs;
+// One pair of doubles from p (any alignment).
+Pair load_pair(const double* p) {
+    Pair x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
 
-// add_normalised of the windows v[0..group-1] (w >= 1), added to sum in that order;
-// len[k] is window k's squared length. Every sum is formed as for one window by
-// itself, in the same order from the same operands (the mean and the sum of
-// squares as `centred_moments` forms them), so the results are the same to the
-// last bit; the windows' sums only run side by side, two to a register, which
-// keeps the processor busy.
-void add_normalised_group(const double* const* v, int w, double* sum, double* len) {
-    auto at = [v](int p, int t) { return Pair{v[2 * p][t], v[2 * p + 1][t]}; };
-    Pair sx[pairs] = {}, xx[pairs] = {}, m[pairs], s[pairs], ln[pairs] = {};
+void store_pair(double* p, Pair x) { std::memcpy(p, &x, sizeof x); }
+
+// add_normalised of 2P windows of one series that start at consecutive rings (the
+// windows of consecutive rows): window k is x[k..k+w-1] (w >= 1) and is added to
+// sum[k], sum[k + stride], ...; len[k] is its squared length. Every sum is formed as
+// for one window by itself, in the same order from the same operands (the mean and
+// the sum of squares as `centred_moments` forms them), so the results are the same
+// to the last bit; the windows' sums only run side by side, two to a register,
+// which keeps the processor busy.
+template <int P>
+void add_normalised_run(const double* x, int w, double* sum, int stride, double* len) {
+    Pair sx[P] = {}, xx[P] = {}, m[P], s[P], ln[P] = {};
     for (int t = 0; t < w; ++t) {
-#pragma GCC unroll 4
-        for (int p = 0; p < pairs; ++p) sx[p] += at(p, t);
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) sx[p] += load_pair(x + 2 * p + t);
     }
     const double dw = w;
-#pragma GCC unroll 4
-    for (int p = 0; p < pairs; ++p) m[p] = sx[p] / dw;
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) m[p] = sx[p] / dw;
     for (int t = 0; t < w; ++t) {
-#pragma GCC unroll 4
-        for (int p = 0; p < pairs; ++p) {
-            const Pair d = at(p, t) - m[p];
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            const Pair d = load_pair(x + 2 * p + t) - m[p];
             xx[p] += d * d;
         }
     }
     bool all = true;
-    for (int p = 0; p < pairs; ++p) {
+    for (int p = 0; p < P; ++p) {
         for (int k = 0; k < 2; ++k) {
             const double q = xx[p][k];
             const bool spread = q > 0.0 && std::isfinite(q);
@@ -103,53 +111,49 @@ void add_normalised_group(const double* const* v, int w, double* sum, double* le
     }
     if (all) {
         for (int t = 0; t < w; ++t) {
-            double acc = sum[t];
-#pragma GCC unroll 4
-            for (int p = 0; p < pairs; ++p) {
-                const Pair z = (at(p, t) - m[p]) * s[p];
-                acc += z[0];
-                acc += z[1];
+            double* at = sum + t * stride;
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p) {
+                const Pair z = (load_pair(x + 2 * p + t) - m[p]) * s[p];
+                store_pair(at + 2 * p, load_pair(at + 2 * p) + z);
                 ln[p] += z * z;
             }
-            sum[t] = acc;
         }
-        for (int p = 0; p < pairs; ++p) {
+        for (int p = 0; p < P; ++p) {
             len[2 * p] = ln[p][0];
             len[2 * p + 1] = ln[p][1];
         }
         return;
     }
     // A window without spread adds nothing: the others one by one.
-    for (int k = 0; k < group; ++k) {
+    for (int k = 0; k < 2 * P; ++k) {
         len[k] = 0.0;
         const double mk = m[k / 2][k % 2];
         const double sk = s[k / 2][k % 2];
         if (sk == 0.0) continue;
         for (int t = 0; t < w; ++t) {
-            const double z = (v[k][t] - mk) * sk;
-            sum[t] += z;
+            const double z = (x[k + t] - mk) * sk;
+            sum[k + t * stride] += z;
             len[k] += z * z;
         }
     }
 }
 
-// Adds the normalised windows of w values from ring positions pos[0..count-1] of v
-// to sum, in that order; returns the sum of their squared lengths, added in the
-// same order.
-double add_normalised_all(const double* v, const int* pos, int count, int w, double* sum) {
-    double q = 0.0;
-    int a = 0;
-    if (w >= 1) {
-        for (; a + group <= count; a += group) {
-            const double* win[group];
-            double len[group];
-            for (int k = 0; k < group; ++k) win[k] = v + pos[a + k];
-            add_normalised_group(win, w, sum, len);
-            for (int k = 0; k < group; ++k) q += len[k];
-        }
-    }
-    for (; a < count; ++a) q += add_normalised(v + pos[a], w, sum);
-    return q;
+// Takes the windows a.. of a run in groups of 2P while that many are left; returns
+// the first one not taken.
+template <int P>
+int add_run_groups(const double* x, int a, int count, int w, double* sum, int stride, double* len) {
+    if (w < 1) return a;
+    for (; a + 2 * P <= count; a += 2 * P) add_normalised_run<P>(x + a, w, sum + a, stride, len + a);
+    return a;
+}
+
+// add_normalised of the windows of a run of `count` consecutive rows as above.
+void add_run(const double* x, int count, int w, double* sum, int stride, double* len) {
+    int a = add_run_groups<4>(x, 0, count, w, sum, stride, len);
+    a = add_run_groups<2>(x, a, count, w, sum, stride, len);
+    a = add_run_groups<1>(x, a, count, w, sum, stride, len);
+    for (; a < count; ++a) len[a] = add_normalised(x + a, w, sum + a, stride);
 }
 
 }  // namespace
@@ -237,60 +241,96 @@ void eps_prep1(int w, std::ostream& out) {
         spans[static_cast<std::size_t>(i - 1)] = {dd.fy(i), dd.ly(i), ad - dd.fy(i) - 1, dd.fy(i) + yr - 1, gaps};
     });
 
-    // The pair sums of every row first, each row by itself on the worker threads;
-    // the records follow in row order below.
+    // The pair sums of every row first, in blocks of rows on the worker threads; the
+    // records follow in row order below.
     const int r_lo = std::max(dd.cfy(2), 1);
     const int r_hi = std::min(dd.cly(2), rows);
     std::vector<PairSums> sums(static_cast<std::size_t>(std::max(r_hi - r_lo + 1, 0)));
-    for_blocks(r_lo, r_hi, 4, [&](int b_lo, int b_hi) {
-        std::vector<int> full, part, full_pos;
-        std::vector<double> zs(static_cast<std::size_t>(std::max(w, 1))), zr(zs);
-        std::vector<int> flags(static_cast<std::size_t>(std::max(w, 1)));
-        for (int r = b_lo; r <= b_hi; ++r) {
-            if (dd.okc(r, 2) == 0) continue;
-            const int y1 = y0 + r - h + 1;
-            const int y2 = y1 + w - 1;
-            // The series covering the window, in series order. Those with every ring of
-            // the window present: their pair correlations are dot products of normalised
-            // windows, summed over all such pairs at once from the sum of the vectors.
-            // Pairs with a missing ring go one by one.
-            full.clear();
-            part.clear();
-            full_pos.clear();
-            for (int a = 1; a <= n; ++a) {
-                const Span& sp = spans[static_cast<std::size_t>(a - 1)];
-                if (sp.fy > y1 || sp.ly < y2) continue;
+    constexpr int block_rows = 8;
+    const auto wz = static_cast<std::size_t>(std::max(w, 1));
+    auto rows_block = [&](int b_lo, int b_hi) {
+        const int nr = b_hi - b_lo + 1;
+        const auto nrz = static_cast<std::size_t>(nr);
+        // Per row of the block: the series covering its window with every ring
+        // present (full) and the others (part), in series order; the sums of their
+        // normalised windows (value t of row k at t * nr + k) and of their squared
+        // lengths.
+        std::vector<std::vector<int>> full(nrz), part(nrz);
+        std::vector<double> zs(nrz * wz, 0.0), zr(zs), qs(nrz, 0.0), qr(nrz, 0.0);
+        std::vector<int> flags(wz);
+        const long first_row = static_cast<long>(y0) - h + 1;  // y1 of row r is first_row + r
+        for (int a = 1; a <= n; ++a) {
+            const Span& sp = spans[static_cast<std::size_t>(a - 1)];
+            // Rows whose window the series covers: fy <= y1 and y2 <= ly.
+            const long from = std::max<long>(b_lo, sp.fy - first_row);
+            const long to = std::min<long>(b_hi, static_cast<long>(sp.ly) - (w - 1) - first_row);
+            // Its windows go to each row's sums after those of the series before it,
+            // as one row by itself adds them; windows of consecutive rows together.
+            int run = 0, k0 = 0;
+            auto flush = [&] {
+                if (run == 0) return;
+                double lens[block_rows], lenr[block_rows];
+                const int pa = sp.base + static_cast<int>(first_row + b_lo + k0);
+                add_run(dx + pa, run, w, zs.data() + k0, nr, lens);
+                add_run(rcs_index.data() + pa, run, w, zr.data() + k0, nr, lenr);
+                for (int c = 0; c < run; ++c) {
+                    qs[static_cast<std::size_t>(k0 + c)] += lens[c];
+                    qr[static_cast<std::size_t>(k0 + c)] += lenr[c];
+                }
+                run = 0;
+            };
+            for (long rl = from; rl <= to; ++rl) {
+                const int r = static_cast<int>(rl);
+                const int k = r - b_lo;
+                if (dd.okc(r, 2) == 0) {
+                    flush();
+                    continue;
+                }
+                const int y1 = static_cast<int>(first_row + r);
                 const int pa = sp.base + y1;
-                bool all = !sp.gaps && y2 <= sp.own_last;
+                bool all = !sp.gaps && y1 + w - 1 <= sp.own_last;
                 if (!all) {
                     all = true;
                     for (int t = 0; t < w && all; ++t) all = ok[pa + t] != 0;
                 }
-                if (all) {
-                    full.push_back(a);
-                    full_pos.push_back(pa);
-                } else {
-                    part.push_back(a);
+                if (!all) {
+                    flush();
+                    part[static_cast<std::size_t>(k)].push_back(a);
+                    continue;
                 }
+                full[static_cast<std::size_t>(k)].push_back(a);
+                if (run == 0) k0 = k;
+                ++run;
             }
+            flush();
+        }
+
+        for (int r = b_lo; r <= b_hi; ++r) {
+            if (dd.okc(r, 2) == 0) continue;
+            const auto k = static_cast<std::size_t>(r - b_lo);
+            const int y1 = static_cast<int>(first_row + r);
+            const std::vector<int>& fr = full[k];
+            const std::vector<int>& pr = part[k];
+            // Pairs of series with every ring present: their correlations are dot
+            // products of normalised windows, summed over all such pairs at once from
+            // the sum of the vectors. Pairs with a missing ring go one by one.
             double ssum = 0.0, rsum = 0.0;
             long scnt = 0, rcnt = 0;
-            if (full.size() > 1) {
-                std::fill(zs.begin(), zs.end(), 0.0);
-                std::fill(zr.begin(), zr.end(), 0.0);
-                const int nf = static_cast<int>(full_pos.size());
-                const double qs = add_normalised_all(dx, full_pos.data(), nf, w, zs.data());
-                const double qr = add_normalised_all(rcs_index.data(), full_pos.data(), nf, w, zr.data());
+            if (fr.size() > 1) {
+                const double* s_sum = zs.data() + k;
+                const double* r_sum = zr.data() + k;
                 double ns = 0.0, nr2 = 0.0;
                 for (int t = 0; t < w; ++t) {
-                    ns += zs[static_cast<std::size_t>(t)] * zs[static_cast<std::size_t>(t)];
-                    nr2 += zr[static_cast<std::size_t>(t)] * zr[static_cast<std::size_t>(t)];
+                    const double vs = s_sum[static_cast<std::size_t>(t) * nrz];
+                    const double vr = r_sum[static_cast<std::size_t>(t) * nrz];
+                    ns += vs * vs;
+                    nr2 += vr * vr;
                 }
-                const long k = static_cast<long>(full.size());
-                ssum += 0.5 * (ns - qs);
-                rsum += 0.5 * (nr2 - qr);
-                scnt += k * (k - 1) / 2;
-                rcnt += k * (k - 1) / 2;
+                const long c = static_cast<long>(fr.size());
+                ssum += 0.5 * (ns - qs[k]);
+                rsum += 0.5 * (nr2 - qr[k]);
+                scnt += c * (c - 1) / 2;
+                rcnt += c * (c - 1) / 2;
             }
             auto add_pair = [&](int a, int b) {
                 const int pa = dd.ad(a) + y1 - dd.fy(a) - 1;  // 0-based position of year y1
@@ -308,12 +348,16 @@ void eps_prep1(int w, std::ostream& out) {
                 rsum += rho;
                 ++rcnt;
             };
-            for (std::size_t ia = 0; ia < part.size(); ++ia) {
-                for (int b : full) add_pair(part[ia], b);
-                for (std::size_t ib = ia + 1; ib < part.size(); ++ib) add_pair(part[ia], part[ib]);
+            for (std::size_t ia = 0; ia < pr.size(); ++ia) {
+                for (int b : fr) add_pair(pr[ia], b);
+                for (std::size_t ib = ia + 1; ib < pr.size(); ++ib) add_pair(pr[ia], pr[ib]);
             }
             sums[static_cast<std::size_t>(r - r_lo)] = {ssum, rsum, scnt, rcnt};
         }
+    };
+    for_blocks(r_lo, r_hi, block_rows, [&](int lo, int hi) {
+        // (one thread takes all rows in one call)
+        for (int b = lo; b <= hi; b += block_rows) rows_block(b, std::min(b + block_rows - 1, hi));
     });
 
     for (int r = r_lo; r <= r_hi; ++r) {

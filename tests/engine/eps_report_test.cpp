@@ -250,9 +250,10 @@ TEST_F(EpsReport, ReportLineByLine) {
 }
 
 // Nine series over the same years, all rings present, one of them of constant
-// widths (its spline indices have no spread: its correlations count as 0): every
-// row's running RBar of either index is the mean of its pairs' correlations, however
-// the series are taken together.
+// widths (its spline indices have no spread: its correlations count as 0) and one
+// with widths of 0 over its first years (no spread in either index in windows
+// there, spread in later ones): every row's running RBar of either index is the
+// mean of its pairs' correlations, however the series are taken together.
 TEST_F(EpsReport, RunningRBarOfManyCompleteSeriesIsTheMeanPairCorrelation) {
     std::vector<TestSeries> set;
     std::uint64_t seed = 77;
@@ -261,6 +262,7 @@ TEST_F(EpsReport, RunningRBarOfManyCompleteSeriesIsTheMeanPairCorrelation) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             const double u = static_cast<double>(seed >> 11) / 9007199254740992.0;
             if (s == 2) return 1.5;
+            if (s == 5 && y < 1915) return 0.0;
             return (0.5 + 2.0 * std::exp(-a / 12.0)) * (1.0 + 0.25 * std::sin(y * 0.7)) * (0.75 + 0.5 * u);
         }));
     }
@@ -278,6 +280,10 @@ TEST_F(EpsReport, RunningRBarOfManyCompleteSeriesIsTheMeanPairCorrelation) {
     stand::detrend();
     const std::vector<double> spl_dx(dd.dx.data(), dd.dx.data() + nring);
     for (int k = 1; k < 40; ++k) ASSERT_EQ(spl_dx[static_cast<std::size_t>(80 + k)], spl_dx[80]);
+    for (int k = 0; k < 15; ++k) {
+        ASSERT_EQ(spl_dx[static_cast<std::size_t>(200 + k)], 0.0);
+        ASSERT_EQ(rcs_dx[static_cast<std::size_t>(200 + k)], 0.0);
+    }
 
     rcs_test::load(set);
     settings();
