@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/double_pairs.h"
 #include "engine/parallel.h"
 #include "engine/pipeline.h"
 #include "engine/rbar.h"
@@ -63,18 +63,6 @@ double add_normalised(const double* v, int w, double* sum, int stride) {
     }
     return len;
 }
-
-// Two lanes of doubles; each lane's arithmetic is that of a double by itself.
-using Pair = double __attribute__((vector_size(16)));
-
-// One pair of doubles from p (any alignment).
-Pair load_pair(const double* p) {
-    Pair x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-void store_pair(double* p, Pair x) { std::memcpy(p, &x, sizeof x); }
 
 // add_normalised of 2P windows of one series that start at consecutive rings (the
 // windows of consecutive rows): window k is x[k..k+w-1] (w >= 1) and is added to

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/double_pairs.h"
+
 namespace stand {
 
 namespace {
@@ -138,7 +140,7 @@ const int* constant_periods(std::vector<int>& periods, int n, int period) {
 // recursions run as for that series alone, side by side with the others up to the
 // shortest one's length. Every input value of a series is read before any of its
 // output is written.
-template <int L>
+template <int L, bool Shared>
 void substitute(const int* n, const double* const* y, const Band* const* band, double* const* out) {
     SplineWork& w = solver_work();
     int lo = n[0];
@@ -148,13 +150,22 @@ void substitute(const int* n, const double* const* y, const Band* const* band, d
     // 1-based point indices; entries 0, 1, n and n+1 hold the zero borders.
     // The last two values of each recursion are carried along rather than read back.
     double z2[L], z1[L];  // z[i - 2], z[i - 1]
+    // With Shared, every series has the factor of band[0] (one period).
     for (int k = 0; k < L; ++k) {
+        const Band* b = band[Shared ? 0 : k];
         z[k] = w.lane(k, n[k]);
-        l1[k] = band[k]->l1.data();
-        l2[k] = band[k]->l2.data();
-        r[k] = band[k]->r.data();
+        l1[k] = b->l1.data();
+        l2[k] = b->l2.data();
+        r[k] = b->r.data();
         z[k][0] = z[k][1] = 0.0;
         z2[k] = z1[k] = 0.0;
+    }
+    if constexpr (Shared) {
+        for (int k = 1; k < L; ++k) {
+            l1[k] = l1[0];
+            l2[k] = l2[0];
+            r[k] = r[0];
+        }
     }
     auto forward = [&](int k, int i) {
         const double rhs = y[k][i - 2] - 2.0 * y[k][i - 1] + y[k][i];
@@ -196,16 +207,45 @@ void substitute(const int* n, const double* const* y, const Band* const* band, d
     for (int k = 0; k < L; ++k)
         for (int j = std::max(2, lo - 2); j <= n[k] - 3; ++j) back(k, j, false);
 
+    // The fits, two points at a time (each point by the same operations as alone).
     for (int k = 0; k < L; ++k) {
         const double* u = z[k];
-        for (int i = 1; i <= n[k]; ++i) out[k][i - 1] = y[k][i - 1] - (u[i - 1] - 2.0 * u[i] + u[i + 1]);
+        const double* yk = y[k];
+        double* ok = out[k];
+        int i = 1;
+        for (; i + 1 <= n[k]; i += 2) {
+            const Pair fit = load_pair(yk + i - 1) - (load_pair(u + i - 1) - 2.0 * load_pair(u + i) + load_pair(u + i + 1));
+            store_pair(ok + i - 1, fit);
+        }
+        for (; i <= n[k]; ++i) ok[i - 1] = yk[i - 1] - (u[i - 1] - 2.0 * u[i] + u[i + 1]);
     }
 }
 
 // One series (n >= 3).
 void substitute(int n, const double* y, const Band& band, double* out) {
     const Band* b = &band;
-    substitute<1>(&n, &y, &b, &out);
+    substitute<1, true>(&n, &y, &b, &out);
+}
+
+// substitute of m (1 .. spline_lanes) series.
+template <bool Shared>
+void run_lanes(int m, const int* n, const double* const* y, const Band* const* band, double* const* out) {
+    switch (m) {
+    case 1:
+        substitute<1, true>(n, y, band, out);
+        break;
+    case 2:
+        substitute<2, Shared>(n, y, band, out);
+        break;
+    case 3:
+        substitute<3, Shared>(n, y, band, out);
+        break;
+    case 4:
+        substitute<4, Shared>(n, y, band, out);
+        break;
+    default:
+        break;
+    }
 }
 
 // Copies y for n <= 2 (nothing to smooth); true when that settled the call.
@@ -280,21 +320,12 @@ void splinet_lanes(int count, const int* n, const double* const* y, const int* p
         return;
     }
     for (int j = 0; j < m; ++j) bands[j] = &cache.get(ps[j], ns[j]);
-    switch (m) {
-    case 1:
-        substitute<1>(ns, ys, bands, outs);
-        break;
-    case 2:
-        substitute<2>(ns, ys, bands, outs);
-        break;
-    case 3:
-        substitute<3>(ns, ys, bands, outs);
-        break;
-    case 4:
-        substitute<4>(ns, ys, bands, outs);
-        break;
-    default:
-        break;
+    bool shared = true;
+    for (int j = 1; j < m; ++j) shared = shared && bands[j] == bands[0];
+    if (shared) {
+        run_lanes<true>(m, ns, ys, bands, outs);
+    } else {
+        run_lanes<false>(m, ns, ys, bands, outs);
     }
 }
 
