@@ -159,7 +159,13 @@ void eps_prep1(int w, std::ostream& out) {
     }
     scaled_spread(2, 1, 3, rows);
     const int nring = rings_in_store();
-    std::copy(dd.dx.data(), dd.dx.data() + nring, rcs_index.begin());
+    // (in pieces on the worker threads; each piece is copied by itself)
+    constexpr int piece = 1 << 16;
+    for_each_item(0, (nring - 1) / piece, 1, [&](int k) {
+        const int from = k * piece;
+        const int to = std::min(nring, from + piece);
+        std::copy(dd.dx.data() + from, dd.dx.data() + to, rcs_index.begin() + from);
+    });
 
     // Spline run of w years into slot 4; spreads in slots 5 and 6.
     dd.cf = 4;
