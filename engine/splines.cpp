@@ -76,7 +76,7 @@ SplineWork& solver_work() {
 // every signal-free pass) then only substitutes. Dropped all at once when they hold
 // more points than a fixed budget.
 struct BandCache {
-    static constexpr long budget = 1L << 19;  // points kept over all periods
+    static constexpr long budget = 1L << 18;  // points kept over all periods (about 6 MB a thread)
     std::unordered_map<int, Band> bands;
     long points = 0;
 
