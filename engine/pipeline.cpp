@@ -7,6 +7,7 @@
 #include "engine/detdata.h"
 #include "engine/individual_detrend.h"
 #include "engine/normal_deviates.h"
+#include "engine/parallel.h"
 #include "engine/rbar.h"
 #include "engine/rcs_chronology.h"
 #include "engine/series_order.h"
@@ -16,16 +17,38 @@ namespace stand {
 
 using detdata::dd;
 
+namespace {
+
+// Rings a block of the ring arrays holds when they are copied by threads.
+constexpr int copy_grain = 1 << 16;
+
+// to[0 .. n-1] = from[0 .. n-1], by blocks on the worker threads.
+void copy_rings(const double* from, double* to, int n) {
+    for_blocks(0, n - 1, copy_grain, [&](int lo, int hi) { std::copy(from + lo, from + hi + 1, to + lo); });
+}
+
+}  // namespace
+
 void detrend() {
     if (series_count() < 1) return;  // nothing loaded: nothing to standardise
     const int nring = rings_in_store();
-    std::copy(dd.x.data(), dd.x.data() + nring, dd.tx.data());
-    if (dd.itn == 3) {
-        basal();
-    } else if (dd.itn == 2) {
-        trnfrm();
+    if (dd.itn == 3 || dd.itn == 2) {
+        copy_rings(dd.x.data(), dd.tx.data(), nring);
+        if (dd.itn == 3) {
+            basal();
+        } else {
+            trnfrm();
+        }
+        copy_rings(dd.tx.data(), dd.fx.data(), nring);
+    } else {
+        // No transform: the widths go to both arrays in one sweep.
+        const double* x = dd.x.data();
+        double* tx = dd.tx.data();
+        double* fx = dd.fx.data();
+        for_blocks(0, nring - 1, copy_grain, [&](int lo, int hi) {
+            for (int p = lo; p <= hi; ++p) tx[p] = fx[p] = x[p];
+        });
     }
-    std::copy(dd.tx.data(), dd.tx.data() + nring, dd.fx.data());
 
     if (dd.idt == -2) {
         rcs_detrend();
