@@ -63,8 +63,11 @@ struct SeriesRun {
 // block of rows (shared out by the depth of the data set per year), summed in a
 // buffer of its own (rows next to another thread's would share their cache
 // lines) and copied in at the end.
+// With `divided` (which is v) and m, every ring position 1..rings_in_store of v is
+// first divided by m: in the sweep itself, ring by ring just before it is added,
+// when the runs hold every position once in ring order; otherwise beforehand.
 template <class Column>
-void add_all_series(const double* v, Column column) {
+void add_all_series(const double* v, Column column, double* divided = nullptr, double m = 1.0) {
     const int ns = series_count();
     // The columns written, each with its place in the buffers, and every series'
     // run of rows.
@@ -81,6 +84,21 @@ void add_all_series(const double* v, Column column) {
         if (slot[g] < 0) slot[g] = slots++;
         const RingRows s = ring_rows(i, 1, max_rows);
         if (s.p1 <= s.p2) runs.push_back({s.p1, s.p2, static_cast<long>(s.row1) - s.p1, slot[g]});
+    }
+    if (divided != nullptr) {
+        const int nring = rings_in_store();
+        bool whole_rings = static_cast<int>(runs.size()) == ns && slots > 0;
+        int next = 1;
+        for (std::size_t j = 0; whole_rings && j < runs.size(); ++j) {
+            whole_rings = runs[j].p1 == next;
+            next = runs[j].p2 + 1;
+        }
+        if (!whole_rings || next != nring + 1) {
+            for_blocks(0, nring - 1, 1 << 16, [&](int p1, int p2) {
+                for (int p = p1; p <= p2; ++p) divided[p] /= m;
+            });
+            divided = nullptr;
+        }
     }
     if (slots == 0) return;
     const int* ok = dd.xok.data();
@@ -118,6 +136,10 @@ void add_all_series(const double* v, Column column) {
             const int* o = ok + (lo - 1);
             const double* x = v + (lo - 1);
             const long n = hi - lo + 1;
+            if (divided != nullptr) {
+                double* d = divided + (lo - 1);
+                for (long k = 0; k < n; ++k) d[k] /= m;
+            }
             for (long k = 0; k < n; ++k) {
                 if (o[k] == 0) continue;
                 sum[k] += x[k];
@@ -259,16 +281,27 @@ void arith_mean(const double* v) {
     finish_arith_column(12);
 }
 
-void arith_means() {
+namespace {
+
+void group_means(double* divided, double m) {
     dd.xcrn.fill(0.0);
     dd.xcsd.fill(0.0);
-    add_all_series(dd.dx.data(), [](int i) {
-        const int g = dd.trm(i);
-        return g >= 1 && g < group_cols ? g : 0;
-    });
+    add_all_series(
+        dd.dx.data(),
+        [](int i) {
+            const int g = dd.trm(i);
+            return g >= 1 && g < group_cols ? g : 0;
+        },
+        divided, m);
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }
+
+}  // namespace
+
+void arith_means() { group_means(nullptr, 1.0); }
+
+void arith_means_divided(double m) { group_means(dd.dx.data(), m); }
 
 void robust_mean(const double* v) {
     const int nrow = rows_in_use();

@@ -20,6 +20,11 @@ void arith_mean(const double* v);
 // columns 1..`cur`; all 12 columns cleared first, column 12 left at 0.
 void arith_means();
 
+// The same after every ring of `dx` (all `rings_in_store` positions) is divided by
+// m, which is done in the same sweep over the rings where the series' rings lie
+// one after another, each on the chronology's rows.
+void arith_means_divided(double m);
+
 // Tukey's biweight mean of v over all series into `xcrn`(1..`xyr`,12), biweight
 // standard error into `xcsd`(1..`xyr`,12).
 void robust_mean(const double* v);

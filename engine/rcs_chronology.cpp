@@ -125,9 +125,20 @@ void open_journal(std::ofstream& out) {
     if (io_err("Open App", journal_file)) rcs::stop_program();
 }
 
-void rcs_crn() {
+namespace {
+
+// rcs_crn with dx divided by m first when `divide`.
+void group_chronologies(bool divide, double m) {
     if (dd.krb == 2) {
+        if (divide) {
+            double* dx = dd.dx.data();
+            for_blocks(0, rings_in_store() - 1, ratio_grain, [&](int p1, int p2) {
+                for (int p = p1; p <= p2; ++p) dx[p] /= m;
+            });
+        }
         robust_means();
+    } else if (divide) {
+        arith_means_divided(m);
     } else {
         arith_means();
     }
@@ -157,6 +168,12 @@ void rcs_crn() {
     }
 }
 
+}  // namespace
+
+void rcs_crn() { group_chronologies(false, 1.0); }
+
+void rcs_crn_divided(double m) { group_chronologies(true, m); }
+
 void det_sf_rcs() {
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
     if (dd.trc != 2) rcs_age();
@@ -170,7 +187,6 @@ void det_sf_rcs() {
     const double* tx = dd.tx.data();
     const double* cx = dd.cx.data();
     const int* ok = dd.xok.data();
-    double* dx = dd.dx.data();
     const bool single = dd.src > 1 && dd.gtr == 2;
     RatioSum sum;
     if (thread_count() == 1 || nring < ratio_grain || !series_apart()) {
@@ -226,12 +242,10 @@ void det_sf_rcs() {
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m)) {
-        for_blocks(0, nring - 1, ratio_grain, [&](int p1, int p2) {
-            for (int p = p1; p <= p2; ++p) dx[p] /= m;
-        });
+        rcs_crn_divided(m);
+    } else {
+        rcs_crn();
     }
-
-    rcs_crn();
 }
 
 void rcs_detrend() {

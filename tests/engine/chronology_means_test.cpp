@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/program_stop.h"
@@ -247,6 +248,57 @@ TEST_F(ChronologyMeansTest, ArithMeansFillGroupColumnsAndLeaveColumn12Empty) {
     for (int r = 1; r <= dd.xyr; ++r) {
         EXPECT_EQ(dd.xcrn(r, 12), 0.0);
         EXPECT_EQ(dd.xcsd(r, 12), 0.0);
+    }
+}
+
+TEST_F(ChronologyMeansTest, ArithMeansDividedDivideEveryRingOnceBeforeTheMeans) {
+    // Every ring position (absent rings and a hole between series too) is divided
+    // by m exactly once, and the group means are those of the quotients; with the
+    // series one after another and with a hole that no series holds.
+    struct Case {
+        const char* what;
+        int hole;  // free positions put after the first series
+        int threads;
+    };
+    const Case cases[] = {{"one after another", 0, 1}, {"one after another", 0, 4},
+                          {"hole after the first series", 3, 1}, {"hole after the first series", 3, 4}};
+    const double m = 1.37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.threads << " threads");
+        TestRandom rnd;
+        auto set = random_set(rnd, 15, true);
+        load(set);
+        if (c.hole > 0) {
+            const int from = dd.ad(2);
+            const int last = detdata::rings_in_store();
+            for (int p = last; p >= from; --p) {
+                dd.dx(p + c.hole) = dd.dx(p);
+                dd.xok(p + c.hole) = dd.xok(p);
+            }
+            for (int p = from; p < from + c.hole; ++p) {
+                dd.dx(p) = 5.0;
+                dd.xok(p) = 0;
+            }
+            for (int i = 2; i <= dd.nc + 1; ++i) dd.ad(i) += c.hole;
+        }
+        const int nring = detdata::rings_in_store();
+        std::vector<double> before(dd.dx.data(), dd.dx.data() + nring);
+        for (Series& s : set)
+            for (double& v : s.v) v /= m;
+
+        stand::set_thread_count(c.threads);
+        stand::arith_means_divided(m);
+        stand::set_thread_count(0);
+
+        for (int p = 1; p <= nring; ++p) ASSERT_EQ(dd.dx(p), before[static_cast<std::size_t>(p - 1)] / m) << p;
+        for (int g = 1; g <= 3; ++g) {
+            for (const auto& [r, v] : values_by_row(set, g)) {
+                double mean = 0.0, sd = 0.0;
+                arith_reference(v, mean, sd);
+                EXPECT_NEAR(dd.xcrn(r, g), mean, 1e-12) << "group " << g << " row " << r;
+                EXPECT_NEAR(dd.xcsd(r, g), sd, 1e-10) << "group " << g << " row " << r;
+            }
+        }
     }
 }
 
