@@ -397,13 +397,21 @@ void multi_alloc() {
         if (dd.trr(i) > 0) ages.cols[dd.trr(i)] = dd.mcnt.col(dd.trr(i));
     }
     ages.cols[12] = dd.mcnt.col(12);
-    count_series(depths, [ok](int i, int* const* cols) {
-        int* depth = cols[dd.trm(i)];
-        const SeriesRings s = series_rings(i);
-        long r = s.row1;
-        for (int p = s.p1; p <= s.p2; ++p, ++r)
-            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
-    });
+    // Every series in one chronology group: its depths are those of all series,
+    // counted already.
+    bool one_group = n >= 1;
+    for (int i = 2; one_group && i <= n; ++i) one_group = dd.trm(i) == dd.trm(1);
+    if (one_group) {
+        std::copy(dd.xnum.col(12), dd.xnum.col(12) + max_rows, dd.xnum.col(dd.trm(1)));
+    } else {
+        count_series(depths, [ok](int i, int* const* cols) {
+            int* depth = cols[dd.trm(i)];
+            const SeriesRings s = series_rings(i);
+            long r = s.row1;
+            for (int p = s.p1; p <= s.p2; ++p, ++r)
+                if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
+        });
+    }
     count_series(ages, [ok](int i, int* const* cols) {
         const int gr = dd.trr(i);
         if (gr <= 0) return;
