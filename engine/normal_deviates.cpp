@@ -145,7 +145,6 @@ struct KeyPos {
     int pos;
 };
 
-std::uint64_t key_of(std::uint64_t e) { return e; }
 std::uint64_t key_of(const KeyPos& e) { return e.key; }
 
 // Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
@@ -614,11 +613,12 @@ void quicksort(int n, const double* a, int* idx) {
 
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
-    static std::vector<std::uint64_t> keys, spare;
+    // Equal keys are equal values: any sort of the keys gives these values.
+    static std::vector<std::uint64_t> keys;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
     for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    bucket_sort(keys, spare);
+    sort_keys(keys.data(), keys.data() + size);
     for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
 }
 
