@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
@@ -141,7 +145,6 @@ struct KeyPos {
     int pos;
 };
 
-std::uint64_t key_of(std::uint64_t e) { return e; }
 std::uint64_t key_of(const KeyPos& e) { return e.key; }
 
 // Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
@@ -292,6 +295,106 @@ struct RankPivot {
 ValuePivot pivot_of(double e) { return {e}; }
 RankPivot pivot_of(std::uint64_t e) { return {e & ~position_bits, e | position_bits}; }
 
+#if defined(__SSE2__)
+// For each pattern of 8 stopper bits, the offsets 0 to 7 of the bits set in order
+// (as bytes and as 16-bit words), how many there are, and the pattern read backwards.
+struct StopperTable {
+    std::uint64_t offsets[256];
+    std::uint16_t wide[256][8];
+    unsigned char count[256];
+    unsigned char reversed[256];
+};
+constexpr StopperTable make_stopper_table() {
+    StopperTable t{};
+    for (int m = 0; m < 256; ++m) {
+        std::uint64_t packed = 0;
+        int c = 0, rev = 0;
+        for (int b = 0; b < 8; ++b) {
+            if ((m >> b & 1) == 0) continue;
+            packed |= static_cast<std::uint64_t>(b) << (8 * c);
+            t.wide[m][c] = static_cast<std::uint16_t>(b);
+            ++c;
+            rev |= 1 << (7 - b);
+        }
+        t.offsets[m] = packed;
+        t.count[m] = static_cast<unsigned char>(c);
+        t.reversed[m] = static_cast<unsigned char>(rev);
+    }
+    return t;
+}
+constexpr StopperTable stopper_table = make_stopper_table();
+
+// The offsets t (0 to width - 1) of x[t] that do not compare below p, or with
+// `down` of x[-t] that do not compare above p, in scan order into `at`; returns
+// how many. Eight values per step; each step stores eight offsets at once, of
+// which those past the count are overwritten by the next (`at` has width bytes).
+// The stopper bits of q[0..7] (bit b for q[b]): those that do not compare below p,
+// or with `down` above it. NaN compares neither way: a stopper either way.
+template <bool down>
+int stopper_bits(__m128d pv, const double* q) {
+    int m = 0;
+    for (int h = 0; h < 4; ++h) {
+        const __m128d v = _mm_loadu_pd(q + 2 * h);
+        const __m128d in = down ? _mm_cmpgt_pd(v, pv) : _mm_cmplt_pd(v, pv);
+        m |= _mm_movemask_pd(in) << (2 * h);
+    }
+    return ~m & 0xFF;
+}
+
+template <int width, bool down>
+int block_stoppers(double p, const double* x, unsigned char* at) {
+    static_assert(width % 8 == 0, "whole steps of eight values");
+    const __m128d pv = _mm_set1_pd(p);
+    int n = 0;
+    for (int t = 0; t < width; t += 8) {
+        // Bits in address order from the step's lowest address.
+        int m = stopper_bits<down>(pv, down ? x - t - 7 : x + t);
+        if (down) m = stopper_table.reversed[m];
+        const std::uint64_t offsets =
+            stopper_table.offsets[m] + static_cast<std::uint64_t>(t) * 0x0101010101010101ull;
+        std::memcpy(at + n, &offsets, sizeof offsets);
+        n += stopper_table.count[m];
+    }
+    return n;
+}
+
+// The positions t (0 to count - 1) of x[t] that do not compare below p, ascending
+// in `lo`, and those that do not compare above it, descending in `hi`; the counts
+// go to nlo and nhi. Eight values per step, the rest one by one; each step stores
+// eight positions at once (both lists have room for count).
+void stretch_stoppers(double p, const double* x, int count, std::uint16_t* lo, std::uint16_t* hi, int& nlo,
+                      int& nhi) {
+    const __m128d pv = _mm_set1_pd(p);
+    nlo = 0;
+    int t = 0;
+    for (; t + 8 <= count; t += 8) {
+        const int m = stopper_bits<false>(pv, x + t);
+        const __m128i at = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])),
+                                         _mm_set1_epi16(static_cast<short>(t)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + nlo), at);
+        nlo += stopper_table.count[m];
+    }
+    for (; t < count; ++t) {
+        lo[nlo] = static_cast<std::uint16_t>(t);
+        nlo += !(x[t] < p);
+    }
+    nhi = 0;
+    t = count - 1;
+    for (; t - 7 >= 0; t -= 8) {
+        // Bit b of the reversed bits for x[t - b].
+        const int m = stopper_table.reversed[stopper_bits<true>(pv, x + t - 7)];
+        const __m128i at = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(t)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + nhi), at);
+        nhi += stopper_table.count[m];
+    }
+    for (; t >= 0; --t) {
+        hi[nhi] = static_cast<std::uint16_t>(t);
+        nhi += !(x[t] > p);
+    }
+}
+#endif
+
 // The partition sort over 1-based views v(pos) of the entries: either the values,
 // with their positions in an array of their own that moves alongside (the scans
 // read the values only), or ranks packed with their positions (one array).
@@ -385,13 +488,20 @@ private:
         std::uint16_t lo[last_room], hi[last_room];
         int nlo = 0, nhi = 0;
         const Entry* x = v_ + first;
-        for (int t = 0; t < count; ++t) {
-            lo[nlo] = static_cast<std::uint16_t>(t);
-            nlo += !p.below(x[t]);
-        }
-        for (int t = count - 1; t >= 0; --t) {
-            hi[nhi] = static_cast<std::uint16_t>(t);
-            nhi += !p.above(x[t]);
+#if defined(__SSE2__)
+        if constexpr (apart) {
+            stretch_stoppers(p.p, x, count, lo, hi, nlo, nhi);
+        } else
+#endif
+        {
+            for (int t = 0; t < count; ++t) {
+                lo[nlo] = static_cast<std::uint16_t>(t);
+                nlo += !p.below(x[t]);
+            }
+            for (int t = count - 1; t >= 0; --t) {
+                hi[nhi] = static_cast<std::uint16_t>(t);
+                nhi += !p.above(x[t]);
+            }
         }
         const int most = std::min(nlo, nhi);
         int m = 0;
@@ -418,9 +528,16 @@ private:
                 nlo = slo = 0;
                 lo_base = left;
                 const Entry* x = v_ + left;
-                for (int t = 0; t < width; ++t) {
-                    lo[nlo] = static_cast<unsigned char>(t);
-                    nlo += !p.below(x[t]);
+#if defined(__SSE2__)
+                if constexpr (apart) {
+                    nlo = block_stoppers<width, false>(p.p, x, lo);
+                } else
+#endif
+                {
+                    for (int t = 0; t < width; ++t) {
+                        lo[nlo] = static_cast<unsigned char>(t);
+                        nlo += !p.below(x[t]);
+                    }
                 }
                 left += width;
             }
@@ -428,9 +545,16 @@ private:
                 nhi = shi = 0;
                 hi_base = right;
                 const Entry* x = v_ + right;
-                for (int t = 0; t < width; ++t) {
-                    hi[nhi] = static_cast<unsigned char>(t);
-                    nhi += !p.above(x[-t]);
+#if defined(__SSE2__)
+                if constexpr (apart) {
+                    nhi = block_stoppers<width, true>(p.p, x, hi);
+                } else
+#endif
+                {
+                    for (int t = 0; t < width; ++t) {
+                        hi[nhi] = static_cast<unsigned char>(t);
+                        nhi += !p.above(x[-t]);
+                    }
                 }
                 right -= width;
             }
@@ -489,11 +613,12 @@ void quicksort(int n, const double* a, int* idx) {
 
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
-    static std::vector<std::uint64_t> keys, spare;
+    // Equal keys are equal values: any sort of the keys gives these values.
+    static std::vector<std::uint64_t> keys;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
     for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    bucket_sort(keys, spare);
+    sort_keys(keys.data(), keys.data() + size);
     for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -453,6 +454,31 @@ TEST(SortValuesTest, CrowdedValuesBesideOneFarValueSortLikeAComparisonSort) {
             for (int k : idx) by_idx.push_back(a[static_cast<std::size_t>(k - 1)]);
             EXPECT_EQ(by_idx, want) << n;
         }
+    }
+}
+
+// Long lists are sorted on the worker threads: bit for bit the order of a
+// comparison sort with -0 before +0, with one thread and with many; deviates
+// crowded about zero, repeats and signed zeros among them.
+TEST(SortValuesTest, LongListsSortTheSameOnOneThreadAsOnMany) {
+    TestRandom rnd;
+    const int n = 200000;
+    std::vector<double> a(static_cast<std::size_t>(n));
+    for (double& v : a) {
+        const double u = rnd.uniform();
+        v = u < 0.01 ? (rnd.uniform() < 0.5 ? -0.0 : 0.0) : u < 0.2 ? std::floor(rnd.uniform() * 50.0) - 25.0
+                                                                   : std::tan(3.0 * (rnd.uniform() - 0.5)) * 1e-3;
+    }
+    std::vector<double> want = a;
+    std::stable_sort(want.begin(), want.end(), [](double x, double y) {
+        return x < y || (x == y && std::signbit(x) && !std::signbit(y));
+    });
+    for (int threads : {1, 6}) {
+        std::vector<double> out(a.size(), 99.0);
+        stand::set_thread_count(threads);
+        stand::sort_values(n, a.data(), out.data());
+        stand::set_thread_count(0);
+        ASSERT_EQ(std::memcmp(out.data(), want.data(), out.size() * sizeof(double)), 0) << "threads " << threads;
     }
 }
 
