@@ -106,6 +106,14 @@ public:
         ::unlink(path().c_str());
     }
 
+    // At the end of the process: the file and, once it is empty, its folder go.
+    void remove_with_folder() {
+        close_file();
+        if (path_.empty()) return;
+        ::unlink(path_.c_str());
+        ::rmdir(std::filesystem::path(path_).parent_path().c_str());
+    }
+
 private:
     void close_file() {
         if (fd_ >= 0) ::close(fd_);
@@ -354,6 +362,10 @@ struct InputFiles {
     InputFile pth{"in.pth"};
     InputFile upper_pth{"in.PTH"};
     bool pith_written = true;  // (or unknown)
+    // Nothing of a fuzzing run is left in the memory-backed folder after it.
+    ~InputFiles() {
+        for (InputFile* f : {&pth, &upper_pth, &raw}) f->remove_with_folder();
+    }
 };
 
 inline InputFiles& input_files() {

@@ -230,7 +230,6 @@ TEST(FuzzHarness, RestoredStoreEqualsAFreshlyBuiltOne) {
 // them, in a row of the base or in one the reading added, stops the fuzzer.
 TEST(FuzzHarnessDeathTest, CheckCatchesEveryBrokenPromise) {
     using detdata::dd;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Two series read into the store of 5998 one-ring series: rows 5999 and 6000.
     run(std::string(1, '\x04') +
         "AAA     1901   120   130   140   150   160   170   170   180   190\n"
