@@ -6,6 +6,7 @@
 // Run by hand on a Release build:
 //   bench_threads_bench [series ...]
 // One line per case: seconds with one thread, with all cores, and the speed-up.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
                 dd.nc = 0;
                 stand::read_rft(main_set.string());
                 figure_settings();
+                // The passes work on the widths as the standardisation hands them on.
+                const int nring = detdata::rings_in_store();
+                std::copy(dd.x.data(), dd.x.data() + nring, dd.tx.data());
+                std::copy(dd.x.data(), dd.x.data() + nring, dd.fx.data());
                 stand::multi_alloc();
                 for (int p = 0; p < 10; ++p) stand::det_sf_rcs();
             });

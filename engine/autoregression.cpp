@@ -7,6 +7,7 @@
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 
 namespace stand {
 
@@ -254,10 +255,10 @@ void armod(int p) {
 void ar_model() {
     auto& dd = detdata::dd;
     if (dd.jrb == 1) {
-        for (int i = 1; i <= dd.nc; ++i) {
+        for_each_series([&dd](int i) {
             const int a0 = dd.ad(i);
             for (int j = a0; j < a0 + dd.yr(i); ++j) dd.ax(j) = dd.dx(j);
-        }
+        });
         return;
     }
 

@@ -42,20 +42,96 @@ RingRows ring_rows(int i, int r1, int r2) {
     return s;
 }
 
-// Adds v and v^2 of every present ring of the series into column `col` of
-// `xcrn` and `xcsd` (the running sums of the arithmetic means).
-void add_series(int i, const double* v, int col) {
-    const RingRows s = ring_rows(i, 1, max_rows);
-    double* sum = dd.xcrn.col(col);  // sum[r - 1] is row r
-    double* sq = dd.xcsd.col(col);
-    const int* ok = dd.xok.data();
-    int r = s.row1;
-    for (int p = s.p1; p <= s.p2; ++p, ++r) {
-        if (ok[p - 1] == 0) continue;
-        const double x = v[p - 1];
-        sum[r - 1] += x;
-        sq[r - 1] += x * x;
+// Series ahead of the one being added whose rings are fetched meanwhile.
+constexpr std::size_t ahead = 6;
+
+// Rings a block of chronology rows should hold at least before the rows are shared
+// out among threads.
+constexpr long row_grain = 32768;
+
+// The rings p1..p2 of a series that lie on the chronology's rows, ring p on row
+// p + shift, summed into buffer `slot`.
+struct SeriesRun {
+    int p1, p2;
+    long shift;
+    int slot;
+};
+
+// The running sums of the arithmetic means in `xcrn` and `xcsd` (cleared before):
+// v and v^2 of the present rings of every series into column column(i) (none when
+// 0) of each row, over the series in their order. On many threads each takes a
+// block of rows (shared out by the depth of the data set per year), summed in a
+// buffer of its own (rows next to another thread's would share their cache
+// lines) and copied in at the end.
+template <class Column>
+void add_all_series(const double* v, Column column) {
+    const int ns = series_count();
+    // The columns written, each with its place in the buffers, and every series'
+    // run of rows.
+    int slot[group_cols + 1];
+    std::fill_n(slot, group_cols + 1, -1);
+    int slots = 0;
+    // (kept by the calling thread; the blocks below read them through `runs`)
+    thread_local std::vector<SeriesRun> run_list;
+    std::vector<SeriesRun>& runs = run_list;
+    runs.clear();
+    for (int i = 1; i <= ns; ++i) {
+        const int g = column(i);
+        if (g < 1 || g > group_cols) continue;
+        if (slot[g] < 0) slot[g] = slots++;
+        const RingRows s = ring_rows(i, 1, max_rows);
+        if (s.p1 <= s.p2) runs.push_back({s.p1, s.p2, static_cast<long>(s.row1) - s.p1, slot[g]});
     }
+    if (slots == 0) return;
+    const int* ok = dd.xok.data();
+    for_weighted_rows(1, max_rows, dd.xnum.col(12), row_grain, [&](int r1, int r2) {
+        // sums[j][k] and squares[j][k]: row r1 + k of buffer j; all rows in one
+        // block are summed in place.
+        const auto len = static_cast<std::size_t>(r2 - r1 + 1);
+        const bool whole = r1 == 1 && r2 == max_rows;
+        thread_local std::vector<double> buf;
+        double* sums[group_cols];
+        double* squares[group_cols];
+        if (!whole) buf.assign(2 * len * static_cast<std::size_t>(slots), 0.0);
+        for (int g = 1; g <= group_cols; ++g) {
+            const int j = slot[g];
+            if (j < 0) continue;
+            sums[j] = whole ? dd.xcrn.col(g) : buf.data() + 2 * len * static_cast<std::size_t>(j);
+            squares[j] = whole ? dd.xcsd.col(g) : sums[j] + len;
+        }
+        const std::size_t nruns = runs.size();
+        for (std::size_t j = 0; j < nruns; ++j) {
+            const SeriesRun& run = runs[j];
+            if (!whole && j + ahead < nruns) {
+                // The rings of a series a few on are fetched while these are added.
+                const SeriesRun& f = runs[j + ahead];
+                const long p1 = std::max(static_cast<long>(f.p1), r1 - f.shift);
+                const long p2 = std::min(static_cast<long>(f.p2), r2 - f.shift);
+                for (long p = p1; p <= p2; p += 8) __builtin_prefetch(v + p - 1);
+                for (long p = p1; p <= p2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
+            const long lo = std::max(static_cast<long>(run.p1), r1 - run.shift);
+            const long hi = std::min(static_cast<long>(run.p2), r2 - run.shift);
+            if (lo > hi) continue;
+            double* sum = sums[run.slot] + (lo + run.shift - r1);
+            double* sq = squares[run.slot] + (lo + run.shift - r1);
+            const int* o = ok + (lo - 1);
+            const double* x = v + (lo - 1);
+            const long n = hi - lo + 1;
+            for (long k = 0; k < n; ++k) {
+                if (o[k] == 0) continue;
+                sum[k] += x[k];
+                sq[k] += x[k] * x[k];
+            }
+        }
+        if (whole) return;
+        for (int g = 1; g <= group_cols; ++g) {
+            const int j = slot[g];
+            if (j < 0) continue;
+            std::copy_n(sums[j], len, dd.xcrn.col(g) + (r1 - 1));
+            std::copy_n(squares[j], len, dd.xcsd.col(g) + (r1 - 1));
+        }
+    });
 }
 
 // Turns the sums of column `col` into the mean and the standard deviation across
@@ -84,31 +160,49 @@ void finish_arith_column(int col) {
 // the values of row r are vals[start[r] .. start[r + 1] - 1], in series order.
 // Sized once to the store's capacities.
 struct RowValues {
-    std::vector<int> start, next;
+    std::vector<int> start;
     std::vector<double> vals;
 
     void ensure() {
         if (vals.empty()) {
             start.assign(max_rows + 2, 0);
-            next.assign(max_rows + 2, 0);
             vals.assign(max_rings, 0.0);
         }
     }
 
     // Gathers v of the present rings on rows r1..r2 of the series with trm = group
-    // (every series when group is 0).
+    // (every series when group is 0). Counted and gathered by blocks of rows on
+    // the worker threads, each walking the series in their order.
     void gather(const double* v, int group, int r1, int r2) {
         ensure();
         const int ns = series_count();
         const int* ok = dd.xok.data();
-        std::fill(start.begin() + r1, start.begin() + r2 + 2, 0);
+        // (kept by the calling thread; the blocks below read them through `runs`)
+        thread_local std::vector<SeriesRun> run_list;
+        std::vector<SeriesRun>& runs = run_list;
+        runs.clear();
         for (int i = 1; i <= ns; ++i) {
             if (group != 0 && dd.trm(i) != group) continue;
             const RingRows s = ring_rows(i, r1, r2);
-            int r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0) ++start[static_cast<std::size_t>(r + 1)];
+            if (s.p1 <= s.p2) runs.push_back({s.p1, s.p2, static_cast<long>(s.row1) - s.p1, 0});
         }
+        // Calls f(p, r) for the present rings p of every run on rows a..b, ring p on row r.
+        auto each_ring = [&runs, ok](int a, int b, auto&& f) {
+            for (const SeriesRun& run : runs) {
+                const long lo = std::max(static_cast<long>(run.p1), a - run.shift);
+                const long hi = std::min(static_cast<long>(run.p2), b - run.shift);
+                for (long p = lo; p <= hi; ++p)
+                    if (ok[p - 1] != 0) f(p, static_cast<int>(p + run.shift));
+            }
+        };
+        const int* weight = dd.xnum.col(12) + (r1 - 1);
+        for_weighted_rows(r1, r2, weight, row_grain, [&](int a, int b) {
+            // (counted apart: rows next to another thread's may share cache lines)
+            thread_local std::vector<int> count;
+            count.assign(static_cast<std::size_t>(b - a + 1), 0);
+            each_ring(a, b, [&](long, int r) { ++count[static_cast<std::size_t>(r - a)]; });
+            std::copy(count.begin(), count.end(), start.begin() + a + 1);
+        });
         start[static_cast<std::size_t>(r1)] = 0;
         for (int r = r1 + 1; r <= r2 + 1; ++r)
             start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r - 1)];
@@ -116,14 +210,12 @@ struct RowValues {
         // than there are rings: room for all of them rather than a write past the end.
         const auto total = static_cast<std::size_t>(start[static_cast<std::size_t>(r2 + 1)]);
         if (total > vals.size()) vals.resize(total);
-        std::copy(start.begin() + r1, start.begin() + r2 + 1, next.begin() + r1);
-        for (int i = 1; i <= ns; ++i) {
-            if (group != 0 && dd.trm(i) != group) continue;
-            const RingRows s = ring_rows(i, r1, r2);
-            int r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0) vals[static_cast<std::size_t>(next[static_cast<std::size_t>(r)]++)] = v[p - 1];
-        }
+        double* out = vals.data();
+        for_weighted_rows(r1, r2, weight, row_grain, [&](int a, int b) {
+            thread_local std::vector<int> at;  // next place of each row a..b
+            at.assign(start.begin() + a, start.begin() + b + 1);
+            each_ring(a, b, [&](long p, int r) { out[at[static_cast<std::size_t>(r - a)]++] = v[p - 1]; });
+        });
     }
 
     // Biweight mean and standard error of each row r1..r2 into column col.
@@ -163,20 +255,17 @@ std::vector<double>& deviation_scratch(int n) {
 void arith_mean(const double* v) {
     std::fill(dd.xcrn.col(12), dd.xcrn.col(12) + max_rows, 0.0);
     std::fill(dd.xcsd.col(12), dd.xcsd.col(12) + max_rows, 0.0);
-    const int ns = series_count();
-    for (int i = 1; i <= ns; ++i) add_series(i, v, 12);
+    add_all_series(v, [](int) { return 12; });
     finish_arith_column(12);
 }
 
 void arith_means() {
     dd.xcrn.fill(0.0);
     dd.xcsd.fill(0.0);
-    const int ns = series_count();
-    const double* v = dd.dx.data();
-    for (int i = 1; i <= ns; ++i) {
+    add_all_series(dd.dx.data(), [](int i) {
         const int g = dd.trm(i);
-        if (g >= 1 && g < group_cols) add_series(i, v, g);
-    }
+        return g >= 1 && g < group_cols ? g : 0;
+    });
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
+#include "engine/double_pairs.h"
 #include "engine/growth_curves.h"
 #include "engine/parallel.h"
 #include "engine/rcs_chronology.h"
@@ -37,6 +38,12 @@ struct Fit {
 };
 
 void fill(const Fit& f, double v) { std::fill(f.c, f.c + f.n, v); }
+
+// A curve value below 0.02 or undefined becomes 0.02.
+void floor_curve(const Fit& f) {
+    for (int t = 0; t < f.n; ++t)
+        if (std::isnan(f.c[t]) || f.c[t] < 0.02) f.c[t] = 0.02;
+}
 
 void mean_line(const Fit& f) {
     double s = 0.0;
@@ -124,14 +131,59 @@ void fit_series(int i) {
         break;  // 8 and -9 .. -1: the curve keeps its previous values
     }
     if (m == 5) mean_line(f);
-    for (int t = 0; t < n; ++t)
-        if (std::isnan(f.c[t]) || f.c[t] < 0.02) f.c[t] = 0.02;
+    floor_curve(f);
+}
+
+// The period of the spline by which a series of n >= 3 rings is fitted with method m,
+// or 0 when m is not a spline that smooths.
+int spline_period(int m, int n) {
+    if (m >= 9) return smoothing_period(m);
+    if (m <= -10) return smoothing_period(std::trunc(n * (-static_cast<double>(m)) / 100.0));
+    return 0;
+}
+
+// Fits the series lo..hi as fit_series does; those fitted by a spline are smoothed
+// several at once (their rings lie apart, so the order of the fits changes nothing).
+void fit_block(int lo, int hi) {
+    Fit fits[spline_lanes] = {};
+    int ns[spline_lanes] = {}, periods[spline_lanes] = {};
+    const double* ys[spline_lanes] = {};
+    double* cs[spline_lanes] = {};
+    int m = 0;
+    auto flush = [&] {
+        splinet_lanes(m, ns, ys, periods, cs);
+        for (int k = 0; k < m; ++k) floor_curve(fits[k]);
+        m = 0;
+    };
+    for (int i = lo; i <= hi; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        const int n = s.p2 - s.p1 + 1;
+        const int period = n >= 3 ? spline_period(dd.jdt(i), n) : 0;
+        if (period == 0) {
+            fit_series(i);
+            continue;
+        }
+        fits[m] = Fit{n, &dd.fx(s.p1), &dd.cx(s.p1), &dd.xok(s.p1)};
+        ns[m] = n;
+        periods[m] = period;
+        ys[m] = fits[m].y;
+        cs[m] = fits[m].c;
+        if (++m == spline_lanes) flush();
+    }
+    flush();
 }
 
 }  // namespace
 
 void det_sf_cur() {
-    for_each_series(fit_series);
+    // Series on the worker threads when their rings lie apart; in a damaged table
+    // where they share rings, one after another, the later series' values winning.
+    const int n = series_count();
+    if (series_apart()) {
+        for_blocks(1, n, 32, fit_block);
+    } else {
+        for (int i = 1; i <= n; ++i) fit_series(i);
+    }
     tree_ind();
     if (dd.krb == 2) {
         robust_mean(dd.dx.data());
@@ -155,7 +207,7 @@ void cur_detrend() {
     const int nr = detdata::rows_in_use();
     // Kept between calls, rebuilt here: qualifying rows, previous chronology,
     // per-row stiffness, change and its smooth, methods of the previous pass.
-    static std::vector<char> q(max_rows + 1);
+    static std::vector<char> q(max_rows + 1), dv(max_rows + 1);
     static std::vector<double> prev(max_rows + 1), change(max_rows + 1), smooth(max_rows + 1);
     static std::vector<int> stiff(max_rows + 1);
     static std::vector<int> last_methods(max_series + 1);
@@ -218,34 +270,56 @@ void cur_detrend() {
         for (int r = 1; r <= nr; ++r) prev[static_cast<std::size_t>(r)] = crn[r - 1];
         if (k >= maxit) break;
 
-        // Signal-free values, rescaled per series to the sum of its measurements.
+        // Signal-free values, rescaled per series to the sum of its measurements: a
+        // ring on a qualifying row (q) with an index of at least 0.01 there (dv) is
+        // divided by the index.
+        for (int r = 1; r <= nr; ++r)
+            dv[static_cast<std::size_t>(r)] = q[static_cast<std::size_t>(r)] != 0 && crn[r - 1] >= 0.01 ? 1 : 0;
         const double* tx = dd.tx.data();
         double* fx = dd.fx.data();
         for_each_series([&](int i) {
             const detdata::RingSpan s = detdata::ring_span(i);
-            const int p1 = s.p1;
             const int len = s.p2 - s.p1 + 1;
-            const long r1 = detdata::chronology_row(i, p1);
+            const long r1 = detdata::chronology_row(i, s.p1);
+            const double* x = tx + (s.p1 - 1);
+            double* f = fx + (s.p1 - 1);
+            // Rings t_lo .. t_hi-1 lie on rows 1 .. nr; the others keep their values.
+            const int t_lo = static_cast<int>(std::clamp(1 - r1, 0L, static_cast<long>(std::max(len, 0))));
+            const int t_hi = static_cast<int>(std::clamp(nr - r1 + 1, static_cast<long>(t_lo), static_cast<long>(std::max(len, 0))));
+            for (int t = 0; t < t_lo; ++t) f[t] = x[t];
+            for (int t = t_hi; t < len; ++t) f[t] = x[t];
+            const int m = t_hi - t_lo;
+            if (m < 1) return;
+            // From ring t_lo on: xs[j] the value, c[j] the index of its row, qr[j] and
+            // dr[j] its row's flags.
+            const double* xs = x + t_lo;
+            double* fs = f + t_lo;
+            const double* c = crn + (r1 + t_lo - 1);
+            const char* qr = q.data() + (r1 + t_lo);
+            const char* dr = dv.data() + (r1 + t_lo);
             double st = 0.0, sf = 0.0;
             int used = 0;
-            for (int t = 0; t < len; ++t) {
-                const long r = r1 + t;
-                const int l = p1 + t;
-                const bool row_ok = r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0;
-                fx[l - 1] = (row_ok && crn[r - 1] >= 0.01) ? tx[l - 1] / crn[r - 1] : tx[l - 1];
-                if (row_ok) {
-                    st += tx[l - 1];
-                    sf += fx[l - 1];
+            auto add = [&](int j, double value) {
+                fs[j] = value;
+                if (qr[j] != 0) {
+                    st += xs[j];
+                    sf += value;
                     ++used;
                 }
+            };
+            int j = 0;
+            // Two rings' quotients at a time, each as it would be alone.
+            for (; j + 1 < m; j += 2) {
+                const Pair quo = load_pair(xs + j) / load_pair(c + j);
+                add(j, dr[j] != 0 ? quo[0] : xs[j]);
+                add(j + 1, dr[j + 1] != 0 ? quo[1] : xs[j + 1]);
             }
+            for (; j < m; ++j) add(j, dr[j] != 0 ? xs[j] / c[j] : xs[j]);
             // A zero or undefined sum of the new values leaves them unscaled.
             if (used < 2 || sf == 0.0 || !std::isfinite(st / sf)) return;
             const double scale = st / sf;
-            for (int t = 0; t < len; ++t) {
-                const long r = r1 + t;
-                if (r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0) fx[p1 + t - 1] *= scale;
-            }
+            for (j = 0; j < m; ++j)
+                if (qr[j] != 0) fs[j] *= scale;
         });
         for (int i = 1; i <= max_series; ++i)
             if (dd.jdt(i) != spline_66) dd.jdt(i) = dd.idt;

@@ -1,5 +1,6 @@
 #include "engine/messages.h"
 
+#include <atomic>
 #include <string>
 
 #include "engine/detdata.h"
@@ -11,6 +12,8 @@
 namespace stand {
 
 namespace {
+
+std::atomic<long> raised{0};
 
 constexpr int text_x = 310;
 constexpr int text_y = 1560;
@@ -30,6 +33,7 @@ void wait_key() { plotkit::csrpos(detdata::dd.msx, detdata::dd.msy); }
 bool io_err(std::string_view operation, std::string_view file) {
     auto& dd = detdata::dd;
     if (dd.ios == 0) return false;
+    ++raised;
     plotkit::setclr(15);
     std::string text(operation);
     text += rcs::trim(file);
@@ -42,6 +46,7 @@ bool io_err(std::string_view operation, std::string_view file) {
 }
 
 void out_err(std::string_view text) {
+    ++raised;
     // A fit on a worker thread: shown later, in the order one thread would show it.
     if (detail::message_held(text)) return;
     plotkit::setclr(15);
@@ -51,5 +56,7 @@ void out_err(std::string_view text) {
     wait_key();
     blank_area(1610);
 }
+
+long messages_raised() { return raised.load(); }
 
 }  // namespace stand

@@ -14,4 +14,8 @@ bool io_err(std::string_view operation, std::string_view file);
 // Shows `text` followed by " - hit key to continue", waits, blanks.
 void out_err(std::string_view text);
 
+// How many messages io_err and out_err have raised in the run so far (shown, or
+// held on a worker thread): two counts tell whether a step raised any.
+long messages_raised();
+
 }  // namespace stand

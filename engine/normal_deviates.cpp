@@ -15,6 +15,7 @@
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "support/file_status.h"
 #include "support/kiss.h"
 #include "support/program_stop.h"
@@ -76,15 +77,25 @@ void read_random_file(int n) {
 }  // namespace
 
 void randnorm(int n, double* x) {
-    rcs::kiss_seed_all(randnorm_seed);
+    // The values depend on n alone (the seed is fixed): those of the last n drawn,
+    // scratch included, and the generator as they left it, are kept and given again.
+    static int kept_n = 0;
+    static std::vector<double> kept;
+    static rcs::KissState kept_after{};
     const int last = n + randnorm_scratch;  // x(1..n+5) may be written
-    int q = last;                           // next pair of uniforms; past n+4: none left
+    if (n > 0 && n == kept_n) {
+        std::copy(kept.begin(), kept.end(), x);
+        rcs::kiss_restore(kept_after);
+        return;
+    }
+    rcs::kiss_seed_all(randnorm_seed);
+    int q = last;  // next pair of uniforms; past n+4: none left
     for (int i = 1; i <= n; i += 2) {
         double y1 = 0.0, y2 = 0.0, s = 0.0;
         for (int tries = 1;; ++tries) {
             if (q > last - 1) {
                 // A new block of uniforms over x(i..n+5), read in pairs from x(i).
-                for (int k = i; k <= last; ++k) x[k - 1] = rcs::kiss_uniform();
+                rcs::kiss_fill(x + i - 1, last - i + 1);
                 q = i;
             }
             y1 = 2.0 * x[q - 1] - 1.0;
@@ -97,6 +108,11 @@ void randnorm(int n, double* x) {
         const double f = std::sqrt(-2.0 * std::log(s) / s);
         x[i - 1] = y1 * f;
         x[i] = y2 * f;
+    }
+    if (n > 0) {
+        kept_n = n;
+        kept.assign(x, x + last);
+        kept_after = rcs::kiss_state();
     }
 }
 
@@ -119,47 +135,80 @@ double key_value(std::uint64_t u) {
     return v;
 }
 
-// Least-significant-digit radix sort of keys[0..n-1] in four passes of 16 bits,
-// each key moving with its item; stable. `spare` and `spare_items` are work room
-// of the same size.
-template <class Item>
-void radix_sort(std::vector<std::uint64_t>& keys, std::vector<Item>& items, std::vector<std::uint64_t>& spare,
-                std::vector<Item>& spare_items) {
-    constexpr int bits = 16;
-    constexpr int digits = 4;
-    constexpr int radix = 1 << bits;
-    constexpr std::uint64_t mask = radix - 1;
-    const std::size_t size = keys.size();
-    std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * radix, 0u);
-    for (std::size_t k = 0; k < size; ++k)
-        for (int d = 0; d < digits; ++d) ++counts[static_cast<std::size_t>(d) * radix + ((keys[k] >> (bits * d)) & mask)];
-    for (int d = 0; d < digits; ++d) {
-        std::uint32_t* c = counts.data() + static_cast<std::size_t>(d) * radix;
-        std::uint32_t at = 0;
-        for (int b = 0; b < radix; ++b) {
-            const std::uint32_t here = c[b];
-            c[b] = at;
-            at += here;
-        }
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::uint64_t u = keys[k];
-            const std::uint32_t to = c[(u >> (bits * d)) & mask]++;
-            spare[to] = u;
-            if constexpr (!std::is_empty_v<Item>) spare_items[to] = items[k];
-        }
-        keys.swap(spare);
-        if constexpr (!std::is_empty_v<Item>) items.swap(spare_items);
+// A key with the position of its value, for the order of distinct values.
+struct KeyPos {
+    std::uint64_t key;
+    int pos;
+};
+
+std::uint64_t key_of(std::uint64_t e) { return e; }
+std::uint64_t key_of(const KeyPos& e) { return e.key; }
+
+// Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
+// time for keys spread over their range: one pass deals them into buckets of equal
+// key range, in order, and each bucket, a few entries as a rule, is sorted by
+// itself. `spare` is work room; the result is left in e.
+template <class Entry>
+void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
+    const std::size_t size = e.size();
+    if (size < 2) return;
+    std::uint64_t lo = key_of(e[0]), hi = lo;
+    for (const Entry& x : e) {
+        lo = std::min(lo, key_of(x));
+        hi = std::max(hi, key_of(x));
     }
+    // As many buckets as entries, at most 2^18.
+    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 18);
+    int shift = 0;
+    while (((hi - lo) >> shift) >= most) ++shift;
+    const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
+    static std::vector<std::uint32_t> start;
+    start.assign(buckets + 1, 0u);
+    for (const Entry& x : e) ++start[static_cast<std::size_t>((key_of(x) - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    spare.resize(size);
+    {
+        static std::vector<std::uint32_t> at;
+        at.assign(start.begin(), start.end() - 1);
+        for (const Entry& x : e) spare[at[static_cast<std::size_t>((key_of(x) - lo) >> shift)]++] = x;
+    }
+    e.swap(spare);
+    const auto by_key = [](const Entry& x, const Entry& y) { return key_of(x) < key_of(y); };
+    // Each bucket apart, so on the worker threads in blocks of buckets.
+    const int last_bucket = static_cast<int>(buckets) - 1;
+    for_blocks(0, last_bucket, last_bucket / 64 + 1, [&](int b_lo, int b_hi) {
+        for (int b = b_lo; b <= b_hi; ++b) {
+            Entry* first = e.data() + start[static_cast<std::size_t>(b)];
+            Entry* last = e.data() + start[static_cast<std::size_t>(b) + 1];
+            if (last - first > 24) {
+                std::sort(first, last, by_key);
+                continue;
+            }
+            for (Entry* q = first + 1; q < last; ++q) {
+                const Entry t = *q;
+                Entry* k = q;
+                for (; k > first && by_key(t, k[-1]); --k) *k = k[-1];
+                *k = t;
+            }
+        }
+    });
 }
 
-struct NoItem {};
+// What distinct_order found.
+enum class Order {
+    distinct,  // idx holds the order
+    ties,      // two values compare equal, or one is NaN
+    ranked,    // ties, and no NaN: the entries of the partition sort are ready
+};
 
 // The index order of a[0..n-1] when all values are distinct and none is NaN: then
 // the ascending order is the only one there is, the order the partition sort gives
-// too, and a radix sort finds it in linear time. False (idx unspecified) when two
-// values compare equal (-0 and +0 among them) or one is NaN: their order is the
-// partition rule's own.
-bool distinct_order(int n, const double* a, int* idx) {
+// too, and a sort by key finds it, in linear time as a rule. When two values
+// compare equal (-0 and +0 among them) or one is NaN, their order is the partition
+// rule's own; if the values were sorted by then and none is NaN, `ranked` receives,
+// for each position in turn, the rank of its value among the distinct values
+// packed with the position, which the partition sort compares in one step.
+Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t>& ranked) {
     const auto size = static_cast<std::size_t>(n);
     // Indices from one curve tie often: a probe of the first values finds a tie in
     // them early, and the partition sort starts at once.
@@ -169,129 +218,282 @@ bool distinct_order(int n, const double* a, int* idx) {
         std::fill(seen.begin(), seen.end(), 0);  // 0 is no key of a value that compares
         const std::size_t probed = std::min(size, slots / 2);
         for (std::size_t k = 0; k < probed; ++k) {
-            if (std::isnan(a[k])) return false;
+            if (std::isnan(a[k])) return Order::ties;
             const std::uint64_t key = order_key(a[k] == 0.0 ? 0.0 : a[k]);  // -0 ties with +0
             std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
             while (seen[h] != 0) {
-                if (seen[h] == key) return false;
+                if (seen[h] == key) return Order::ties;
                 h = (h + 1) & (slots - 1);
             }
             seen[h] = key;
         }
     }
-    static std::vector<std::uint64_t> keys, spare;
-    static std::vector<int> pos, spare_pos;
-    keys.resize(size);
-    spare.resize(size);
-    pos.resize(size);
-    spare_pos.resize(size);
+    static std::vector<KeyPos> entries, spare;
+    entries.resize(size);
     for (std::size_t k = 0; k < size; ++k) {
-        if (std::isnan(a[k])) return false;
-        keys[k] = order_key(a[k]);
-        pos[k] = static_cast<int>(k) + 1;
+        if (std::isnan(a[k])) return Order::ties;
+        entries[k] = {order_key(a[k]), static_cast<int>(k) + 1};
     }
-    radix_sort(keys, pos, spare, spare_pos);
-    for (std::size_t k = 1; k < size; ++k)
-        if (key_value(keys[k - 1]) == key_value(keys[k])) return false;
-    std::copy(pos.begin(), pos.end(), idx);
-    return true;
+    bucket_sort(entries, spare);
+    std::size_t tie = 1;
+    while (tie < size && key_value(entries[tie - 1].key) != key_value(entries[tie].key)) ++tie;
+    if (tie == size) {
+        for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
+        return Order::distinct;
+    }
+    // The ranks by blocks of the sorted entries on the worker threads: the distinct
+    // values each block starts, then each block's ranks from the count before it.
+    ranked.resize(size);
+    const auto new_value = [](std::size_t k) {
+        return k > 0 && key_value(entries[k - 1].key) != key_value(entries[k].key);
+    };
+    constexpr int grain = 1 << 16;
+    const int last = n - 1;
+    const int blocks = last / grain + 1;
+    static std::vector<std::uint64_t> starts;
+    starts.assign(static_cast<std::size_t>(blocks) + 1, 0);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t count = 0;
+        for (int k = lo; k <= hi; ++k) count += new_value(static_cast<std::size_t>(k));
+        starts[static_cast<std::size_t>(lo / grain) + 1] = count;
+    });
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t rank = starts[static_cast<std::size_t>(lo / grain)];
+        for (int k = lo; k <= hi; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            rank += new_value(at);
+            const auto pos = static_cast<std::uint64_t>(entries[at].pos);
+            ranked[pos - 1] = rank << 32 | pos;
+        }
+    });
+    return Order::ranked;
 }
+
+// A value of the partition sort packed with its position: the rank of the value
+// among the distinct values in the high half, the 1-based position in the low
+// half, so entries compare as their values do once the position is masked out.
+constexpr std::uint64_t position_bits = 0xFFFFFFFFu;
+
+// A pivot as the comparisons need it: below(e) is e's value < the pivot's,
+// above(e) its value > the pivot's, at_most(e) its value <= the pivot's.
+struct ValuePivot {
+    double p;
+    bool below(double e) const { return e < p; }
+    bool above(double e) const { return e > p; }
+    bool at_most(double e) const { return e <= p; }
+};
+struct RankPivot {
+    std::uint64_t lo, hi;  // the pivot's rank with the lowest and the highest position
+    bool below(std::uint64_t e) const { return e < lo; }
+    bool above(std::uint64_t e) const { return e > hi; }
+    bool at_most(std::uint64_t e) const { return e <= hi; }
+};
+ValuePivot pivot_of(double e) { return {e}; }
+RankPivot pivot_of(std::uint64_t e) { return {e & ~position_bits, e | position_bits}; }
+
+// The partition sort over 1-based views v(pos) of the entries: either the values,
+// with their positions in an array of their own that moves alongside (the scans
+// read the values only), or ranks packed with their positions (one array).
+template <class Entry>
+class PartitionSort {
+public:
+    static constexpr bool apart = std::is_same_v<Entry, double>;
+
+    PartitionSort(Entry* entries, int* positions)
+        : v_(entries - 1), p_(positions != nullptr ? positions - 1 : nullptr) {}
+
+    void run(int n) {
+        // The larger part always waits, so the depth stays below log2 n (21 for the
+        // store's ring count); the room here covers any 32-bit n.
+        constexpr int stack_size = 64;
+        int il[stack_size], iu[stack_size];
+        int m = 0;
+        double r = 0.375;
+        int i = 1, j = n;
+        for (;;) {
+            if (j - i >= 11 || (i == 1 && j > i)) {
+                r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
+                const int ij = i + static_cast<int>((j - i) * r);
+                if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
+                if (pivot_of(v_[ij]).below(v_[j])) {
+                    exchange(j, ij);
+                    if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
+                }
+                int k = i, l = j;
+                partition(pivot_of(v_[ij]), k, l);
+                if (l - i > j - k) {
+                    il[m] = i;
+                    iu[m] = l;
+                    i = k;
+                } else {
+                    il[m] = k;
+                    iu[m] = j;
+                    j = l;
+                }
+                ++m;
+                continue;
+            }
+            insertion(i, j);
+            if (m == 0) break;
+            --m;
+            i = il[m];
+            j = iu[m];
+        }
+    }
+
+private:
+    void exchange(int a, int b) {
+        std::swap(v_[a], v_[b]);
+        if constexpr (apart) std::swap(p_[a], p_[b]);
+    }
+
+    // The partition of i..j about p: from the left the positions whose value is not
+    // below p, from the right those whose value is not above p, the m-th of one
+    // exchanged with the m-th of the other until the scans cross; k and l end where
+    // the scans end. Far from the crossing the stoppers are found a block at a time
+    // without a branch per value, and exchanged in the same pairs; the last stretch
+    // is scanned value by value, from the last pair exchanged, which finds the same
+    // stoppers (the values between were not moved).
+    template <class Pivot>
+    void partition(const Pivot& p, int& k, int& l) {
+        const int i = k, j = l;
+        block_pairs<128>(p, k, l);
+        if (l - k - 1 <= last_room) last_pairs(p, k, l);
+        // The bounds only matter for values that do not compare (NaN): for ordered
+        // values the end elements stop both scans first.
+        for (;;) {
+            do --l;
+            while (l > i && p.above(v_[l]));
+            do ++k;
+            while (k < j && p.below(v_[k]));
+            if (k > l) break;
+            exchange(k, l);
+        }
+    }
+
+    // Stretches up to this size have their last pairs found in one go.
+    static constexpr int last_room = 512;
+
+    // Every pair of stoppers left between k and l (the last pair exchanged) at
+    // once: the left stoppers and the right stoppers of the stretch listed in their
+    // scan order, before any exchange, then the m-th of each exchanged while the
+    // left one lies before the right one. k and l become the last pair.
+    template <class Pivot>
+    void last_pairs(const Pivot& p, int& k, int& l) {
+        const int first = k + 1, count = l - k - 1;
+        std::uint16_t lo[last_room], hi[last_room];
+        int nlo = 0, nhi = 0;
+        const Entry* x = v_ + first;
+        for (int t = 0; t < count; ++t) {
+            lo[nlo] = static_cast<std::uint16_t>(t);
+            nlo += !p.below(x[t]);
+        }
+        for (int t = count - 1; t >= 0; --t) {
+            hi[nhi] = static_cast<std::uint16_t>(t);
+            nhi += !p.above(x[t]);
+        }
+        const int most = std::min(nlo, nhi);
+        int m = 0;
+        for (; m < most && lo[m] < hi[m]; ++m) exchange(first + lo[m], first + hi[m]);
+        if (m > 0) {
+            k = first + lo[m - 1];
+            l = first + hi[m - 1];
+        }
+    }
+
+    // The pairs of stoppers between k and l (the last pair exchanged) found and
+    // exchanged in blocks of `width` values from each side while the blocks do not
+    // meet; k and l become the last pair exchanged. Only positions strictly between
+    // k and l are read, so the ends of the segment never bound these scans.
+    template <int width, class Pivot>
+    void block_pairs(const Pivot& p, int& k, int& l) {
+        static_assert(width <= 256, "offsets in a block fit one byte");
+        int left = k + 1, right = l - 1;  // first positions not yet looked at
+        unsigned char lo[width], hi[width];
+        int nlo = 0, nhi = 0, slo = 0, shi = 0;  // stoppers found, and used, per side
+        int lo_base = 0, hi_base = 0;
+        while (right - left + 1 >= 2 * width) {
+            if (slo == nlo) {
+                nlo = slo = 0;
+                lo_base = left;
+                const Entry* x = v_ + left;
+                for (int t = 0; t < width; ++t) {
+                    lo[nlo] = static_cast<unsigned char>(t);
+                    nlo += !p.below(x[t]);
+                }
+                left += width;
+            }
+            if (shi == nhi) {
+                nhi = shi = 0;
+                hi_base = right;
+                const Entry* x = v_ + right;
+                for (int t = 0; t < width; ++t) {
+                    hi[nhi] = static_cast<unsigned char>(t);
+                    nhi += !p.above(x[-t]);
+                }
+                right -= width;
+            }
+            const int pairs = std::min(nlo - slo, nhi - shi);
+            for (int q = 0; q < pairs; ++q) exchange(lo_base + lo[slo + q], hi_base - hi[shi + q]);
+            if (pairs > 0) {
+                slo += pairs;
+                shi += pairs;
+                k = lo_base + lo[slo - 1];
+                l = hi_base - hi[shi - 1];
+            }
+        }
+    }
+
+    // Straight insertion; the element before the segment bounds each move.
+    void insertion(int i, int j) {
+        for (int q = i + 1; q <= j; ++q) {
+            const Entry tv = v_[q];
+            const auto t = pivot_of(tv);
+            if (t.at_most(v_[q - 1])) continue;
+            const int tp = apart ? p_[q] : 0;
+            int k = q - 1;
+            do {
+                v_[k + 1] = v_[k];
+                if constexpr (apart) p_[k + 1] = p_[k];
+                --k;
+            } while (k >= 1 && t.above(v_[k]));
+            v_[k + 1] = tv;
+            if constexpr (apart) p_[k + 1] = tp;
+        }
+    }
+
+    Entry* v_;
+    int* p_;  // with values apart only
+};
 
 }  // namespace
 
 void quicksort(int n, const double* a, int* idx) {
-    if (n > 16 && distinct_order(n, a, idx)) return;
+    static std::vector<std::uint64_t> ranked;
+    if (n > 16) {
+        const Order found = distinct_order(n, a, idx, ranked);
+        if (found == Order::distinct) return;
+        if (found == Order::ranked) {
+            PartitionSort<std::uint64_t>(ranked.data(), nullptr).run(n);
+            for (int k = 0; k < n; ++k) idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            return;
+        }
+    }
     for (int k = 1; k <= n; ++k) idx[k - 1] = k;
     if (n <= 1) return;
-    // The values travel with their positions, so the scans read memory in order
-    // instead of jumping through the positions; the moves are the same.
-    struct Entry {
-        double v;
-        int pos;
-    };
-    static std::vector<Entry> work;
-    work.resize(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[k], k + 1};
-    Entry* e = work.data();
-    auto at = [e](int pos) -> Entry& { return e[pos - 1]; };
-    auto val = [e](int pos) { return e[pos - 1].v; };
-
-    // The larger part always waits, so the depth stays below log2 n (21 for the
-    // store's ring count); the room here covers any 32-bit n.
-    constexpr int stack_size = 64;
-    int il[stack_size], iu[stack_size];
-    int m = 0;
-    double r = 0.375;
-    int i = 1, j = n;
-    for (;;) {
-        if (j - i >= 11 || (i == 1 && j > i)) {
-            r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
-            const int ij = i + static_cast<int>((j - i) * r);
-            double p = val(ij);
-            if (val(i) > p) {
-                std::swap(at(i), at(ij));
-                p = val(ij);
-            }
-            if (val(j) < p) {
-                std::swap(at(j), at(ij));
-                p = val(ij);
-                if (val(i) > p) {
-                    std::swap(at(i), at(ij));
-                    p = val(ij);
-                }
-            }
-            int k = i, l = j;
-            for (;;) {
-                // The bounds only matter for values that do not compare (NaN): for
-                // ordered values the end elements stop both scans first.
-                do --l;
-                while (l > i && val(l) > p);
-                do ++k;
-                while (k < j && val(k) < p);
-                if (k > l) break;
-                std::swap(at(k), at(l));
-            }
-            if (l - i > j - k) {
-                il[m] = i;
-                iu[m] = l;
-                i = k;
-            } else {
-                il[m] = k;
-                iu[m] = j;
-                j = l;
-            }
-            ++m;
-            continue;
-        }
-        // Straight insertion; the element before the segment bounds each move.
-        for (int q = i + 1; q <= j; ++q) {
-            const Entry t = at(q);
-            const double tv = t.v;
-            if (val(q - 1) <= tv) continue;
-            int k = q - 1;
-            do {
-                at(k + 1) = at(k);
-                --k;
-            } while (k >= 1 && tv < val(k));
-            at(k + 1) = t;
-        }
-        if (m == 0) break;
-        --m;
-        i = il[m];
-        j = iu[m];
-    }
-    for (int k = 0; k < n; ++k) idx[k] = e[k].pos;
+    static std::vector<double> values;
+    values.assign(a, a + n);
+    PartitionSort<double>(values.data(), idx).run(n);
 }
 
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
     static std::vector<std::uint64_t> keys, spare;
-    static std::vector<NoItem> none;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
-    spare.resize(size);
     for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    radix_sort(keys, none, spare, none);
+    bucket_sort(keys, spare);
     for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
 }
 
@@ -301,35 +503,55 @@ void norm_distrib() {
     n = std::clamp(n, 0, max_rings);
 
     std::vector<int>& order1 = order_array();
-    quicksort(n, dd.dx.data(), order1.data());
-
-    if (dd.idb == 2) {
-        if (n + randnorm_scratch <= max_rings) {
-            randnorm(n, dd.ax.data());
-        } else {
-            // ax has no room for the five scratch values: draw into a work array.
-            static std::vector<double> work;
-            work.resize(static_cast<std::size_t>(n + randnorm_scratch));
-            randnorm(n, work.data());
-            std::copy(work.begin(), work.begin() + n, dd.ax.data());
-        }
-    } else {
-        read_random_file(n);
-    }
-
     // The k-th smallest index receives the k-th smallest replacement value. The
     // values are those of the last call as a rule (the deviates depend on the ring
     // count alone): their sorted order is then kept from that call.
     static std::vector<double> last_values, sorted;
     const auto size = static_cast<std::size_t>(n);
-    if (last_values.size() != size ||
-        (n > 0 && std::memcmp(last_values.data(), dd.ax.data(), size * sizeof(double)) != 0)) {
-        last_values.assign(dd.ax.data(), dd.ax.data() + n);
-        sorted.resize(size);
-        sort_values(n, dd.ax.data(), sorted.data());
+    const auto replacements = [&] {
+        if (dd.idb == 2) {
+            if (n + randnorm_scratch <= max_rings) {
+                randnorm(n, dd.ax.data());
+            } else {
+                // ax has no room for the five scratch values: draw into a work array.
+                static std::vector<double> work;
+                work.resize(static_cast<std::size_t>(n + randnorm_scratch));
+                randnorm(n, work.data());
+                std::copy(work.begin(), work.begin() + n, dd.ax.data());
+            }
+        } else {
+            read_random_file(n);
+        }
+        if (last_values.size() != size ||
+            (n > 0 && std::memcmp(last_values.data(), dd.ax.data(), size * sizeof(double)) != 0)) {
+            last_values.assign(dd.ax.data(), dd.ax.data() + n);
+            sorted.resize(size);
+            sort_values(n, dd.ax.data(), sorted.data());
+        }
+    };
+    if (dd.idb == 2) {
+        // The order of the indices and the deviates with their order share nothing:
+        // both at once. The numbers of "random.prn" are read here, after the order,
+        // as the file's messages and its stop belong to this thread.
+        for_blocks(0, 1, 1, [&](int lo, int hi) {
+            for (int b = lo; b <= hi; ++b) {
+                if (b == 0)
+                    quicksort(n, dd.dx.data(), order1.data());
+                else
+                    replacements();
+            }
+        });
+    } else {
+        quicksort(n, dd.dx.data(), order1.data());
+        replacements();
     }
+    // The order is a permutation: every block writes positions of its own.
     double* dx = dd.dx.data();
-    for (int k = 0; k < n; ++k) dx[order1[static_cast<std::size_t>(k)] - 1] = sorted[static_cast<std::size_t>(k)];
+    const int* order = order1.data();
+    const double* value = sorted.data();
+    for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) dx[order[k] - 1] = value[k];
+    });
 
     if (dd.krb == 2) {
         robust_means();

@@ -15,7 +15,7 @@ void quicksort(int n, const double* a, int* idx);
 
 // out[0..n-1] = v[0..n-1] in ascending order (-0 before +0); v is unchanged. The
 // values a rank receives in a replacement, without the positions an index sort
-// keeps, in linear time.
+// keeps, in linear time for values spread over their range.
 void sort_values(int n, const double* v, double* out);
 
 // With `idb` = 2 (normal deviates) or 3 ("random.prn"): `dx` replaced rank for rank

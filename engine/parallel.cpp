@@ -2,6 +2,7 @@
 
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <cstdlib>
@@ -78,6 +79,31 @@ void run_blocks(int blocks, void (*task)(void*, int), void* context) {
                               for (int b = r.begin(); b != r.end(); ++b) task(context, b);
                           },
                           tbb::simple_partitioner());
+    });
+}
+
+void run_blocks_in_order(int blocks, void (*work)(void*, int), void (*then)(void*, int), void* context) {
+    // A few blocks in flight per thread; each block's work on any thread, then its
+    // step of the running result in block order.
+    const auto tokens = static_cast<std::size_t>(2 * thread_count());
+    int next = 0;
+    arena(thread_count()).execute([&] {
+        tbb::parallel_pipeline(
+            tokens,
+            tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
+                                        [&](tbb::flow_control& fc) {
+                                            if (next >= blocks) {
+                                                fc.stop();
+                                                return 0;
+                                            }
+                                            return next++;
+                                        }) &
+                tbb::make_filter<int, int>(tbb::filter_mode::parallel,
+                                           [&](int b) {
+                                               work(context, b);
+                                               return b;
+                                           }) &
+                tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [&](int b) { then(context, b); }));
     });
 }
 

@@ -49,6 +49,10 @@ bool message_held(std::string_view text);
 // Shows held messages in their order.
 void show_messages(const std::vector<std::string>& held);
 
+// Runs work(b) for b = 0 .. blocks-1 on the worker threads and then(b) for each
+// block once its work is done, one block at a time in ascending order.
+void run_blocks_in_order(int blocks, void (*work)(void*, int), void (*then)(void*, int), void* context);
+
 }  // namespace detail
 
 // Calls body(lo, hi) over consecutive blocks of first..last (at most `grain` items
@@ -121,6 +125,100 @@ void for_each_series(F&& f) {
         return;
     }
     for_each_item(1, n, grain, f);
+}
+
+}  // namespace stand
+
+namespace stand {
+
+// Calls body(lo, hi) over consecutive ranges of the rows first..last that together
+// cover them once, each holding about the same share of the rows' weights
+// (weight[r - first] for row r, e.g. the rings that fall on it) and at least `grain`
+// of it. Meant for sums per row across series: each range is one block's own rows,
+// and the body walks the series in their fixed order adding only into those rows,
+// so every row is summed in the same order whatever the thread count. With one
+// thread, or too little weight for two ranges, the body gets first..last here.
+template <class Body>
+void for_weighted_rows(int first, int last, const int* weight, long grain, Body&& body) {
+    if (last < first) return;
+    constexpr int most_ranges = 64;
+    long total = 0;
+    for (int r = first; r <= last; ++r) total += std::max(weight[r - first], 0);
+    if (grain < 1) grain = 1;
+    const long ranges = std::min<long>({total / grain, 2L * thread_count(), most_ranges});
+    if (ranges < 2 || thread_count() == 1) {
+        body(first, last);
+        return;
+    }
+    // bound[k] .. bound[k + 1] - 1 are the rows of range k.
+    int bound[most_ranges + 1];
+    bound[0] = first;
+    long seen = 0;
+    int k = 1;
+    for (int r = first; r <= last && k < ranges; ++r) {
+        seen += std::max(weight[r - first], 0);
+        while (k < ranges && seen * ranges >= total * k) bound[k++] = r + 1;
+    }
+    while (k <= ranges) bound[k++] = last + 1;
+    for_each_item(0, static_cast<int>(ranges) - 1, 1, [&](int b) {
+        const int lo = bound[b];
+        const int hi = bound[b + 1] - 1;
+        if (lo <= hi) body(lo, hi);
+    });
+}
+
+}  // namespace stand
+
+namespace stand {
+
+// Calls work(b) for blocks b = 0 .. blocks-1 on the worker threads and after each
+// block's work then(b), one block at a time in ascending order: a running result
+// that must be formed in block order (a sum in a fixed order) follows the blocks
+// as they are done. Messages are shown afterwards in block order (those of work(b)
+// before those of then(b)); a block that stops the program stops it after the
+// messages of the blocks before it and its own. With one thread, work(b) and
+// then(b) run here for each block in turn.
+template <class Work, class Then>
+void for_blocks_in_order(int blocks, Work&& work, Then&& then) {
+    if (blocks < 1) return;
+    if (thread_count() == 1 || blocks == 1) {
+        for (int b = 0; b < blocks; ++b) {
+            work(b);
+            then(b);
+        }
+        return;
+    }
+    const auto nb = static_cast<std::size_t>(blocks);
+    struct Context {
+        std::remove_reference_t<Work>* work;
+        std::remove_reference_t<Then>* then;
+        std::vector<std::vector<std::string>> held;
+        std::vector<std::exception_ptr> failed;
+
+        // Block b's work or its step after it; nothing follows a work that stopped.
+        static void stage(void* p, int b, bool after) {
+            auto& c = *static_cast<Context*>(p);
+            const auto k = static_cast<std::size_t>(b);
+            if (c.failed[k]) return;
+            const detail::HeldMessages hold(&c.held[k]);
+            try {
+                if (after) {
+                    (*c.then)(b);
+                } else {
+                    (*c.work)(b);
+                }
+            } catch (...) {
+                c.failed[k] = std::current_exception();
+            }
+        }
+    } ctx{&work, &then, std::vector<std::vector<std::string>>(nb), std::vector<std::exception_ptr>(nb)};
+    detail::run_blocks_in_order(
+        blocks, [](void* p, int b) { Context::stage(p, b, false); }, [](void* p, int b) { Context::stage(p, b, true); },
+        &ctx);
+    for (std::size_t k = 0; k < nb; ++k) {
+        detail::show_messages(ctx.held[k]);
+        if (ctx.failed[k]) std::rethrow_exception(ctx.failed[k]);
+    }
 }
 
 }  // namespace stand

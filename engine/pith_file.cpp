@@ -7,6 +7,7 @@
 
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/ring_input.h"
 #include "support/file_status.h"
 #include "support/fixed_text.h"
@@ -131,7 +132,9 @@ void mdet_miss(int first, int last) {
     std::fill_n(ycnt.begin(), used, 0);
     std::fill_n(acnt.begin(), used, 0);
 
-    // Which series have a missing ring, noted while the means are summed.
+    // Which series have a missing ring, noted while the means are summed. One sweep
+    // in series order: it is bound by the memory, so more threads would not make it
+    // faster.
     static std::array<bool, detdata::max_series + 1> has_missing;
     for (int i = first; i <= last; ++i) {
         long a0, r0, k0, k1;
@@ -159,11 +162,13 @@ void mdet_miss(int first, int last) {
         if (acnt[u] > 0) asum[u] /= acnt[u];
     }
 
+    // Each series' missing rings from its own present rings and the means; the
+    // series on the worker threads when no two share a ring.
     double* xw = dd.x.data();
-    for (int i = first; i <= last; ++i) {
+    const auto estimate = [&](int i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
-        if (!has_missing[static_cast<std::size_t>(i)]) continue;
+        if (!has_missing[static_cast<std::size_t>(i)]) return;
         double s_sum = 0.0, t_sum = 0.0;
         for (long k = k0; k < k1; ++k) {
             if (ok[k] == 0) continue;
@@ -185,6 +190,18 @@ void mdet_miss(int first, int last) {
                 est = ratio * asum[static_cast<std::size_t>(a)];
             xw[k] = est;
         }
+    };
+    long next = 1;  // the first ring position the next series may take
+    bool apart = true;
+    for (int i = first; i <= last && apart; ++i) {
+        if (dd.yr(i) < 1) continue;
+        apart = dd.ad(i) >= next;
+        next = static_cast<long>(dd.ad(i)) + dd.yr(i);
+    }
+    if (apart) {
+        for_each_item(first, last, 32, estimate);
+    } else {
+        for (int i = first; i <= last; ++i) estimate(i);
     }
 }
 

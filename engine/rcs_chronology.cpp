@@ -28,6 +28,41 @@ using detdata::rows_in_use;
 
 namespace {
 
+// Rings a block of the ring arrays holds when they are worked on by threads.
+constexpr int ratio_grain = 1 << 16;
+
+// Series a block holds when the indices and their ratio sum go block by block.
+constexpr int series_block = 48;
+
+// Sum of the ratios of measurement to curve value over the present rings, in ring
+// order, and the number of present rings.
+struct RatioSum {
+    double s = 0.0;
+    long c = 0;
+};
+
+RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok) {
+    double s = 0.0;
+    long c = 0;
+    for (int p = 0; p < nring; ++p) {
+        if (ok[p] == 0) continue;
+        s += index_ratio(tx[p], cx[p]);
+        ++c;
+    }
+    return {s, c};
+}
+
+// The sum s carried on over the ratios q[p1 .. p2 - 1] worked out beforehand (0.0
+// for an absent ring), with the number of present rings among them.
+RatioSum ordered_sum(int p1, int p2, double s, const double* q, const int* ok) {
+    long c = 0;
+    for (int p = p1; p < p2; ++p) {
+        s += q[p];
+        c += ok[p] != 0 ? 1 : 0;
+    }
+    return {s, c};
+}
+
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
 // without any series get 1.0.
 void mean_of_groups() {
@@ -126,28 +161,72 @@ void det_sf_rcs() {
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
     if (dd.trc != 2) rcs_age();
     if (dd.gtr == 2) single_mean();
-    rcs_det();
-    tree_ind();
-    if (dd.src > 1 && dd.gtr == 2) rcs_single();
 
-    // Indices rescaled to a mean ratio of 1 over all present rings.
+    // Indices rescaled to a mean ratio of 1 over all present rings. The ratios are
+    // summed in ring order, one after another: on many threads, blocks of series
+    // get their curve values, indices and ratios at once, and the sum follows the
+    // blocks in their order.
     const int nring = rings_in_store();
     const double* tx = dd.tx.data();
     const double* cx = dd.cx.data();
     const int* ok = dd.xok.data();
     double* dx = dd.dx.data();
-    double s = 0.0;
-    long c = 0;
-    for (int p = 0; p < nring; ++p) {
-        if (ok[p] == 0) continue;
-        s += index_ratio(tx[p], cx[p]);
-        ++c;
+    const bool single = dd.src > 1 && dd.gtr == 2;
+    RatioSum sum;
+    if (thread_count() == 1 || nring < ratio_grain || !series_apart()) {
+        rcs_det();
+        sum = ratio_sum(nring, tx, cx, ok);
+        tree_ind();
+        if (single) rcs_single();
+    } else {
+        static std::vector<double> ratio(detdata::max_rings);
+        double* q = ratio.data();
+        const int ns = series_count();
+        const int blocks = (ns + series_block - 1) / series_block;
+        // Ring positions end[b - 1] .. end[b] - 1 (from 0) are summed after block b:
+        // the rings of its series and any before them that no series holds. Series
+        // lie one after another, so no later series has a ring before end[b].
+        static std::vector<int> end(detdata::max_series + 1);
+        int last = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const int hi = std::min(ns, (b + 1) * series_block);
+            for (int i = b * series_block + 1; i <= hi; ++i) {
+                const detdata::RingSpan r = detdata::ring_span(i);
+                if (r.p1 <= r.p2) last = std::max(last, r.p2);
+            }
+            end[static_cast<std::size_t>(b)] = b == blocks - 1 ? nring : std::min(last, nring);
+        }
+        auto begin_of = [&](int b) { return b == 0 ? 0 : end[static_cast<std::size_t>(b - 1)]; };
+        double s = 0.0;
+        long c = 0;
+        for_blocks_in_order(
+            blocks,
+            [&](int b) {
+                const int hi = std::min(ns, (b + 1) * series_block);
+                for (int i = b * series_block + 1; i <= hi; ++i) {
+                    rcs_det_series(i);
+                    tree_ind_series(i);
+                    if (single) rcs_single_series(i);
+                }
+                // An absent ring adds 0.0, which leaves the sum as it is (the sum,
+                // begun at +0, is never -0).
+                for (int p = begin_of(b); p < end[static_cast<std::size_t>(b)]; ++p)
+                    q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
+            },
+            [&](int b) {
+                const RatioSum part = ordered_sum(begin_of(b), end[static_cast<std::size_t>(b)], s, q, ok);
+                s = part.s;
+                c += part.c;
+            });
+        sum = {s, c};
     }
+    const double s = sum.s;
+    const long c = sum.c;
     // No present ring, or a mean of 0 or undefined: the indices stay as they are
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m)) {
-        for_blocks(0, nring - 1, 1 << 16, [&](int p1, int p2) {
+        for_blocks(0, nring - 1, ratio_grain, [&](int p1, int p2) {
             for (int p = p1; p <= p2; ++p) dx[p] /= m;
         });
     }

@@ -25,4 +25,9 @@ void single_mean();
 // Rescales `dx` of every series so that its mean over the present rings is `bfdx`.
 void rcs_single();
 
+// The steps of rcs_det, tree_ind and rcs_single for series i alone.
+void rcs_det_series(int i);
+void tree_ind_series(int i);
+void rcs_single_series(int i);
+
 }  // namespace stand

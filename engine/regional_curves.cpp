@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/detdata.h"
 #include "engine/growth_curves.h"
 #include "engine/messages.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "engine/splines.h"
 
@@ -48,26 +50,202 @@ void for_columns(F&& f) {
     f(12);
 }
 
+// Series ahead of the one being added whose rings are fetched meanwhile.
+constexpr std::size_t ahead = 6;
+
+// Rings a block of curve rows should hold at least before the rows are shared out
+// among threads.
+constexpr long row_grain = 32768;
+
+// Radius classes of every ring and each series' lowest and highest class, worked
+// out once for a sum over the rows of the radius curves; only with the series'
+// rings apart (each ring belongs to one series).
+struct RingClasses {
+    std::vector<int> row;       // row[p - 1]: the class row of ring p
+    std::vector<int> lo, hi;    // lo[i], hi[i]: lowest and highest class of series i
+    std::vector<char> rising;   // rising[i]: the classes never fall along the rings
+    std::vector<int> weight;    // rings per class row
+
+    void find() {
+        const int n = series_count();
+        if (row.empty()) {
+            row.assign(detdata::max_rings, 0);
+            lo.assign(detdata::max_series + 1, 0);
+            hi.assign(detdata::max_series + 1, 0);
+            rising.assign(detdata::max_series + 1, 0);
+            weight.assign(max_ages, 0);
+        }
+        for_each_series([&](int i) {
+            int first = max_ages + 1, last = 0, before = 0;
+            bool up = true;
+            walk_curve_rows(i, true, [&](int p, int c) {
+                row[static_cast<std::size_t>(p - 1)] = c;
+                first = std::min(first, c);
+                last = std::max(last, c);
+                if (c < before) up = false;
+                before = c;
+            });
+            lo[static_cast<std::size_t>(i)] = first;
+            hi[static_cast<std::size_t>(i)] = last;
+            rising[static_cast<std::size_t>(i)] = up ? 1 : 0;
+        });
+        // Rows lo..hi of each series as its weight (+1 at lo, -1 after hi).
+        std::fill(weight.begin(), weight.end(), 0);
+        for (int i = 1; i <= n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (lo[k] > hi[k]) continue;
+            ++weight[static_cast<std::size_t>(lo[k] - 1)];
+            if (hi[k] < max_ages) --weight[static_cast<std::size_t>(hi[k])];
+        }
+        for (std::size_t a = 1; a < weight.size(); ++a) weight[a] += weight[a - 1];
+    }
+
+    // The rings p1..p2 of series i that may have a class in c1..c2 (each ring's
+    // class still to be checked unless the classes rise along the series).
+    detdata::RingSpan rings(int i, int c1, int c2) const {
+        const auto k = static_cast<std::size_t>(i);
+        if (lo[k] > c2 || hi[k] < c1) return {};
+        detdata::RingSpan s = detdata::ring_span(i);
+        if (rising[k] != 0) {
+            const int* r = row.data();
+            const int b = static_cast<int>(std::lower_bound(r + s.p1 - 1, r + s.p2, c1) - r);
+            const int e = static_cast<int>(std::upper_bound(r + b, r + s.p2, c2) - r);
+            s = {b + 1, e};
+        }
+        return s;
+    }
+};
+
+RingClasses& ring_classes() {
+    static RingClasses c;
+    return c;
+}
+
+// Adds fx (or fx squared) of the present rings p1..p2 of a series into col and
+// all at the index row(p) of their curve row; rings at index -1 are left out.
+template <bool Squares, class Row>
+void add_rings(const double* fx, const int* ok, double* col, double* all, int p1, int p2, Row row) {
+    for (int p = p1; p <= p2; ++p) {
+        if (ok[p - 1] == 0) continue;
+        const int k = row(p);
+        if (k < 0) continue;
+        const double v = Squares ? fx[p - 1] * fx[p - 1] : fx[p - 1];
+        col[k] += v;
+        all[k] += v;
+    }
+}
+
+// The rings p1..p2 of curve-building series i, of group g: ring p of age p + shift.
+struct CurveRun {
+    int p1, p2;
+    long shift;
+    int g, i;
+};
+
 // Sums of fx (or fx squared) per age or class of every curve-building series into
-// `sum`, cleared first.
+// `sum`, cleared first. Each row is summed over the series in their order. On many
+// threads each takes a block of rows, summed in a buffer of its own (rows next to
+// another thread's would share their cache lines) and copied in at the end.
 template <class Mat>
 void sum_curve_values(Mat& sum, bool by_class, bool squares) {
     sum.fill(0.0);
     const int n = series_count();
     const double* fx = dd.fx.data();
     const int* ok = dd.xok.data();
-    double* all = sum.col(12);
+    if (by_class && (thread_count() == 1 || !series_apart())) {
+        // One sweep over the rings (series that share rings, in a damaged table,
+        // take their classes from their own walk).
+        double* all = sum.col(12);
+        for (int i = 1; i <= n; ++i) {
+            const int g = group_of(dd.trr(i));
+            if (g <= 0) continue;
+            double* col = sum.col(g);
+            walk_curve_rows(i, true, [&](int p, int a) {
+                if (ok[p - 1] == 0) return;
+                const double v = squares ? fx[p - 1] * fx[p - 1] : fx[p - 1];
+                col[a - 1] += v;
+                all[a - 1] += v;
+            });
+        }
+        return;
+    }
+    // (kept by the calling thread; the blocks below read them through `runs`)
+    thread_local std::vector<CurveRun> run_list;
+    std::vector<CurveRun>& runs = run_list;
+    runs.clear();
     for (int i = 1; i <= n; ++i) {
         const int g = group_of(dd.trr(i));
         if (g <= 0) continue;
-        double* col = sum.col(g);
-        walk_curve_rows(i, by_class, [&](int p, int a) {
-            if (ok[p - 1] == 0) return;
-            const double v = squares ? fx[p - 1] * fx[p - 1] : fx[p - 1];
-            col[a - 1] += v;
-            all[a - 1] += v;
-        });
+        const detdata::RingSpan s = detdata::ring_span(i);
+        if (s.p1 <= s.p2) runs.push_back({s.p1, s.p2, first_age(i) - dd.ad(i), g, i});
     }
+    // The rows are shared out by the rings on them.
+    const RingClasses* classes = nullptr;
+    thread_local std::vector<int> age_weight(max_ages);
+    const int* weight = age_weight.data();
+    if (by_class) {
+        classes = &ring_classes();
+        ring_classes().find();
+        weight = classes->weight.data();
+    } else {
+        rings_per_age(age_weight.data());
+    }
+    for_weighted_rows(1, max_ages, weight, row_grain, [&](int a1, int a2) {
+        // cols[g][k]: row a1 + k of column g; all rows in one block are summed in place.
+        const auto len = static_cast<std::size_t>(a2 - a1 + 1);
+        const bool whole = a1 == 1 && a2 == max_ages;
+        thread_local std::vector<double> buf;
+        if (!whole) buf.assign(len * group_cols, 0.0);
+        double* cols[group_cols + 1];
+        for (int g = 1; g <= group_cols; ++g)
+            cols[g] = whole ? sum.col(g) : buf.data() + len * static_cast<std::size_t>(g - 1);
+        // Row 1 also takes the ages below 1, row 4700 those above it.
+        constexpr long far = 1L << 40;
+        const long lo = a1 <= 1 ? -far : a1;
+        const long hi = a2 >= max_ages ? far : a2;
+        const std::size_t nruns = runs.size();
+        for (std::size_t r = 0; r < nruns; ++r) {
+            const CurveRun& run = runs[r];
+            if (!whole && r + ahead < nruns) {
+                // The rings of a series a few on are fetched while these are added.
+                const CurveRun& f = runs[r + ahead];
+                long p1 = std::max(static_cast<long>(f.p1), lo - f.shift);
+                long p2 = std::min(static_cast<long>(f.p2), hi - f.shift);
+                if (classes != nullptr) {
+                    const detdata::RingSpan s = classes->rings(f.i, a1, a2);
+                    p1 = s.p1;
+                    p2 = s.p2;
+                    for (long p = p1; p <= p2; p += 16) __builtin_prefetch(classes->row.data() + p - 1);
+                }
+                for (long p = p1; p <= p2; p += 8) __builtin_prefetch(fx + p - 1);
+                for (long p = p1; p <= p2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
+            double* col = cols[run.g];
+            auto add = [&](int p1, int p2, auto at) {
+                if (squares) {
+                    add_rings<true>(fx, ok, col, cols[12], p1, p2, at);
+                } else {
+                    add_rings<false>(fx, ok, col, cols[12], p1, p2, at);
+                }
+            };
+            if (classes != nullptr) {
+                const detdata::RingSpan s = classes->rings(run.i, a1, a2);
+                const int* cls = classes->row.data();
+                add(s.p1, s.p2, [cls, a1, a2](int p) {
+                    const int c = cls[p - 1];
+                    return c >= a1 && c <= a2 ? c - a1 : -1;
+                });
+            } else {
+                const long p1 = std::max(static_cast<long>(run.p1), lo - run.shift);
+                const long p2 = std::min(static_cast<long>(run.p2), hi - run.shift);
+                if (p1 > p2) continue;
+                const long shift = run.shift;
+                add(static_cast<int>(p1), static_cast<int>(p2), [shift, a1](int p) { return curve_row(p + shift) - a1; });
+            }
+        }
+        if (whole) return;
+        for (int g = 1; g <= group_cols; ++g) std::copy_n(cols[g], len, sum.col(g) + (a1 - 1));
+    });
 }
 
 // Means over the range of a column, gaps filled from the preceding age or class.

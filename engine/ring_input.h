@@ -9,6 +9,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/file_status.h"
 
 namespace stand {
 
@@ -40,6 +43,34 @@ void read_pith(std::string_view file, int first, int last);
 void mdet_miss(int first, int last);
 
 // ---- Shared by the readers --------------------------------------------------------
+
+// A text file read at once, split into lines as rcs::read_line splits them (a
+// carriage return before the line feed belongs to the line ending, and a last line
+// without a line feed is still a line) as far as they are asked for.
+class FileLines {
+public:
+    std::string text;               // the file's bytes (the buffer may be longer)
+    std::size_t size = 0;           // how many of them
+    int end_status = rcs::ios_eof;  // what a read past the last line gives
+
+    // Starts the splitting again at the first line.
+    void restart();
+    // Splits lines until there are `count` (or the file ends); the number split.
+    std::size_t split_to(std::size_t count);
+    // The lines split so far; line k (0-based) is lines()[k].
+    const std::string_view* lines() const { return lines_.data(); }
+    // The status of reading line k: ios_ok while there is one.
+    int status(std::size_t k) { return split_to(k + 1) > k ? rcs::ios_ok : end_status; }
+
+private:
+    std::vector<std::string_view> lines_;
+    std::size_t next_ = 0;  // where the next line starts
+};
+
+// Reads the file `file`, open as `in`, to its end into `f` (the buffers are reused).
+// A read error ends the lines, and reading past them gives EIO as the line reader
+// does.
+void read_lines(std::ifstream& in, std::string_view file, FileLines& f);
 
 // The pith-file name of a data file: the name up to and including its last "."
 // (searched from the end down to the third character; without one, the first two

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/parallel.h"
+
 namespace stand {
 
 using detdata::dd;
@@ -36,6 +38,53 @@ SeriesRings series_rings(int i) {
 }
 
 bool row_in_table(long r) { return r >= 1 && r <= max_rows; }
+
+// Count tables: column c (1..12) of `rows` rows at cols[c], none where null.
+struct CountCols {
+    int* cols[group_cols + 1] = {};
+    int rows = 0;
+};
+
+// Counts of the series that do not depend on the order they are made in:
+// count(i, cols) adds series i's counts into the tables (cleared before). On many
+// threads each block of series counts into cleared copies of its own, which are
+// then added into the tables row by row.
+template <class Count>
+void count_series(const CountCols& t, Count count) {
+    const int n = series_count();
+    const int blocks = std::min(thread_count(), n / 64);
+    if (blocks < 2) {
+        for (int i = 1; i <= n; ++i) count(i, t.cols);
+        return;
+    }
+    static std::vector<std::vector<int>> copies;
+    if (copies.size() < static_cast<std::size_t>(blocks)) copies.resize(static_cast<std::size_t>(blocks));
+    int used = 0;
+    for (int c = 1; c <= group_cols; ++c) used += t.cols[c] != nullptr ? 1 : 0;
+    const auto len = static_cast<std::size_t>(t.rows);
+    for_each_item(0, blocks - 1, 1, [&](int b) {
+        std::vector<int>& copy = copies[static_cast<std::size_t>(b)];
+        copy.assign(len * static_cast<std::size_t>(used), 0);
+        CountCols mine;
+        int k = 0;
+        for (int c = 1; c <= group_cols; ++c)
+            if (t.cols[c] != nullptr) mine.cols[c] = copy.data() + len * static_cast<std::size_t>(k++);
+        const int i1 = static_cast<int>(static_cast<long>(n) * b / blocks) + 1;
+        const int i2 = static_cast<int>(static_cast<long>(n) * (b + 1) / blocks);
+        for (int i = i1; i <= i2; ++i) count(i, mine.cols);
+    });
+    for_blocks(0, t.rows - 1, 1024, [&](int r1, int r2) {
+        int k = 0;
+        for (int c = 1; c <= group_cols; ++c) {
+            if (t.cols[c] == nullptr) continue;
+            const std::size_t at = len * static_cast<std::size_t>(k++);
+            for (int b = 0; b < blocks; ++b) {
+                const int* from = copies[static_cast<std::size_t>(b)].data() + at;
+                for (int r = r1; r <= r2; ++r) t.cols[c][r] += from[r];
+            }
+        }
+    });
+}
 
 // Name rank: the number of series whose name sorts before each name.
 void name_ranks(int n, double* key) {
@@ -81,12 +130,15 @@ void det_crnfy() {
     int* depth = dd.xnum.col(12);
     std::fill(depth, depth + max_rows, 0);
     const int* ok = dd.xok.data();
-    for (int i = 1; i <= n; ++i) {
+    CountCols depths;
+    depths.cols[12] = depth;
+    depths.rows = max_rows;
+    count_series(depths, [ok](int i, int* const* cols) {
         const SeriesRings s = series_rings(i);
         long r = s.row1;
         for (int p = s.p1; p <= s.p2; ++p, ++r)
-            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
-    }
+            if (ok[p - 1] != 0 && row_in_table(r)) ++cols[12][r - 1];
+    });
 
     // A target slot outside the chronology store is not written.
     const int cf = dd.cf;
@@ -100,45 +152,112 @@ void det_crnfy() {
     for (int r = 0; r < max_rows; ++r) flag[r] = depth[r] > 0 ? 1 : 0;
 }
 
+void rings_per_age(int* count) {
+    std::fill(count, count + max_ages, 0);
+    const int n = series_count();
+    // +1 where a series' rows start, -1 after they end, then running sums.
+    for (int i = 1; i <= n; ++i) {
+        const detdata::RingSpan s = detdata::ring_span(i);
+        if (s.p2 < s.p1) continue;
+        const long a1 = first_age(i) + (static_cast<long>(s.p1) - dd.ad(i));
+        const int r1 = curve_row(a1);
+        const int r2 = curve_row(a1 + (s.p2 - s.p1));
+        ++count[r1 - 1];
+        if (r2 < max_ages) --count[r2];
+    }
+    for (int a = 1; a < max_ages; ++a) count[a] += count[a - 1];
+}
+
 void growth_rate(double* key) {
     // Mean radius by age, kept between calls.
     static std::vector<double> radius(max_ages + 1);
     static std::vector<int> count(max_ages + 1);
-    std::fill(radius.begin(), radius.end(), 0.0);
-    std::fill(count.begin(), count.end(), 0);
 
     const int n = series_count();
     const double* x = dd.x.data();
     const int* ok = dd.xok.data();
     // Age of the last ring of series i, whose mean radius its key divides by.
     auto last_age = [](int i) { return dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i); };
+
+    // Each series adds, in its order, an equal share of its start distance to each
+    // age before its first ring (with pith data), then its present rings' widths.
+    struct Part {
+        int top;  // the start distance is shared over ages 1..top
+        double share;
+        int p1, p2;
+        long shift;  // age of ring p: p + shift
+    };
+    static std::vector<Part> parts(detdata::max_series);
     // The mean radii run up to the oldest last ring, so that every key has its
     // radius even when the oldest rings are missing.
     int oldest = 0;
     for (int i = 1; i <= n; ++i) {
+        Part& t = parts[static_cast<std::size_t>(i - 1)];
         oldest = std::max(oldest, curve_row(last_age(i)));
-        long age = 1;
+        t.top = 0;
+        t.share = 0.0;
         if (dd.poo == 1) {
             const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
             if (g > 0) {
-                const double share = dd.pthr(i) / static_cast<double>(g);
-                const int top = curve_row(g);
-                for (int a = 1; a <= top; ++a) {
-                    radius[static_cast<std::size_t>(a)] += share;
-                    ++count[static_cast<std::size_t>(a)];
-                }
-                oldest = std::max(oldest, top);
+                t.share = dd.pthr(i) / static_cast<double>(g);
+                t.top = curve_row(g);
+                oldest = std::max(oldest, t.top);
             }
-            age = g + 1;
         }
         const SeriesRings s = series_rings(i);
-        age += s.p1 - dd.ad(i);
-        for (int p = s.p1; p <= s.p2; ++p, ++age) {
-            if (ok[p - 1] == 0) continue;
-            const int a = curve_row(age);
-            radius[static_cast<std::size_t>(a)] += x[p - 1];
-            ++count[static_cast<std::size_t>(a)];
-            oldest = std::max(oldest, a);
+        t.p1 = s.p1;
+        t.p2 = s.p2;
+        t.shift = first_age(i) - dd.ad(i);
+    }
+    // Each age's sum over the series in their order, the ages shared out among
+    // threads by the rings on them.
+    static std::vector<int> weight(max_ages);
+    rings_per_age(weight.data());
+    for_weighted_rows(1, max_ages, weight.data(), 32768, [&](int a1, int a2) {
+        constexpr long far = 1L << 40;  // beyond every age a ring can have
+        const long lo = a1 <= 1 ? -far : a1;
+        const long hi = a2 >= max_ages ? far : a2;
+        // rad[a - a1], cnt[a - a1]: age a, summed apart from the other threads' ages
+        // (which may share cache lines with these) and copied in at the end.
+        const auto len = static_cast<std::size_t>(a2 - a1 + 1);
+        const bool whole = a1 == 1 && a2 == max_ages;  // one thread: rings in order
+        thread_local std::vector<double> rad_buf;
+        thread_local std::vector<int> cnt_buf;
+        rad_buf.assign(len, 0.0);
+        cnt_buf.assign(len, 0);
+        double* rad = rad_buf.data();
+        int* cnt = cnt_buf.data();
+        for (int i = 1; i <= n; ++i) {
+            const Part& t = parts[static_cast<std::size_t>(i - 1)];
+            if (!whole && i + 6 <= n) {
+                // The rings of a series a few on are fetched while these are added.
+                const Part& f = parts[static_cast<std::size_t>(i + 5)];
+                const long f1 = std::max(static_cast<long>(f.p1), lo - f.shift);
+                const long f2 = std::min(static_cast<long>(f.p2), hi - f.shift);
+                for (long p = f1; p <= f2; p += 8) __builtin_prefetch(x + p - 1);
+                for (long p = f1; p <= f2; p += 16) __builtin_prefetch(ok + p - 1);
+            }
+            for (int a = a1; a <= std::min(t.top, a2); ++a) {
+                rad[a - a1] += t.share;
+                ++cnt[a - a1];
+            }
+            const long p1 = std::max(static_cast<long>(t.p1), lo - t.shift);
+            const long p2 = std::min(static_cast<long>(t.p2), hi - t.shift);
+            for (long p = p1; p <= p2; ++p) {
+                if (ok[p - 1] == 0) continue;
+                const int k = curve_row(p + t.shift) - a1;
+                rad[k] += x[p - 1];
+                ++cnt[k];
+            }
+        }
+        std::copy_n(rad_buf.data(), len, radius.data() + a1);
+        std::copy_n(cnt_buf.data(), len, count.data() + a1);
+    });
+    // (ages with present rings count towards the oldest)
+    for (int a = max_ages; a > oldest; --a) {
+        if (count[static_cast<std::size_t>(a)] > 0) {
+            oldest = a;
+            break;
         }
     }
     // Mean ring width per age, accumulated into the mean radius at each age.
@@ -148,12 +267,12 @@ void growth_rate(double* key) {
         radius[k] = a == 1 ? mean : radius[k - 1] + mean;
     }
 
-    for (int i = 1; i <= n; ++i) {
+    for_each_series([&](int i) {
         double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
         const SeriesRings s = series_rings(i);
         for (int p = s.p1; p <= s.p2; ++p) size += x[p - 1];
         key[i - 1] = size / radius[static_cast<std::size_t>(curve_row(last_age(i)))];
-    }
+    });
 }
 
 void pair_sort(int n, double* key, int* order) {
@@ -268,25 +387,37 @@ void multi_alloc() {
     dd.ccnt.fill(0);
     std::fill(dd.xnum.col(1), dd.xnum.col(1) + static_cast<long>(max_rows) * max_groups, 0);
     const int* ok = dd.xok.data();
+    // Depth per year of each chronology group, and present rings per age of each
+    // curve group and of all curve-building series.
+    CountCols depths, ages;
+    depths.rows = max_rows;
+    ages.rows = max_ages;
     for (int i = 1; i <= n; ++i) {
-        const int gm = dd.trm(i);
-        const int gr = dd.trr(i);
-        int* depth = dd.xnum.col(gm);
-        int* cnt = gr > 0 ? dd.mcnt.col(gr) : nullptr;
-        int* all = dd.mcnt.col(12);
+        depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
+        if (dd.trr(i) > 0) ages.cols[dd.trr(i)] = dd.mcnt.col(dd.trr(i));
+    }
+    ages.cols[12] = dd.mcnt.col(12);
+    count_series(depths, [ok](int i, int* const* cols) {
+        int* depth = cols[dd.trm(i)];
         const SeriesRings s = series_rings(i);
         long r = s.row1;
+        for (int p = s.p1; p <= s.p2; ++p, ++r)
+            if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
+    });
+    count_series(ages, [ok](int i, int* const* cols) {
+        const int gr = dd.trr(i);
+        if (gr <= 0) return;
+        int* cnt = cols[gr];
+        int* all = cols[12];
+        const SeriesRings s = series_rings(i);
         long age = first_age(i) + (s.p1 - dd.ad(i));
-        for (int p = s.p1; p <= s.p2; ++p, ++r, ++age) {
+        for (int p = s.p1; p <= s.p2; ++p, ++age) {
             if (ok[p - 1] == 0) continue;
-            if (row_in_table(r)) ++depth[r - 1];
-            if (cnt != nullptr) {
-                const int a = curve_row(age);
-                ++cnt[a - 1];
-                ++all[a - 1];
-            }
+            const int a = curve_row(age);
+            ++cnt[a - 1];
+            ++all[a - 1];
         }
-    }
+    });
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.mok.data()[k] = dd.mcnt.data()[k] > 0 ? 1 : 0;
     for (long k = 0; k < static_cast<long>(max_rows) * group_cols; ++k)
@@ -325,11 +456,16 @@ void multi_alloc() {
     if (dd.trc != 2 && dd.trc != 3) return;
     dd.dcnt.fill(0);
     const double* x = dd.x.data();
-    for (int i = 1; i <= n; ++i) {
+    CountCols classes;
+    classes.rows = max_ages;
+    for (int i = 1; i <= n; ++i)
+        if (dd.trr(i) > 0) classes.cols[dd.trr(i)] = dd.dcnt.col(dd.trr(i));
+    classes.cols[12] = dd.dcnt.col(12);
+    count_series(classes, [ok, x](int i, int* const* cols) {
         const int gr = dd.trr(i);
-        if (gr <= 0) continue;
-        int* cnt = dd.dcnt.col(gr);
-        int* all = dd.dcnt.col(12);
+        if (gr <= 0) return;
+        int* cnt = cols[gr];
+        int* all = cols[12];
         const SeriesRings s = series_rings(i);
         double dist = start_radius(i);
         for (int p = s.p1; p <= s.p2; ++p) {
@@ -340,7 +476,7 @@ void multi_alloc() {
             }
             dist += x[p - 1];
         }
-    }
+    });
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.dok.data()[k] = dd.dcnt.data()[k] > 0 ? 1 : 0;
     int dfy12 = max_ages + 1;

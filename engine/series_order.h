@@ -89,6 +89,34 @@ void walk_curve_rows(int i, bool by_class, F&& f) {
     }
 }
 
+// The rings of series i whose ring age falls on curve rows a1..a2 (1 <= a1 <= a2
+// <= 4700): as walk_curve_rows by age, restricted to those rows. Empty when p1 > p2.
+inline detdata::RingSpan age_rows_span(int i, int a1, int a2) {
+    constexpr long far = 1L << 40;  // beyond every age a ring can have
+    const detdata::RingSpan s = detdata::ring_span(i);
+    // Row 1 also takes the ages below 1, row 4700 those above it.
+    const long lo = a1 <= 1 ? -far : a1;
+    const long hi = a2 >= detdata::max_ages ? far : a2;
+    const long shift = static_cast<long>(detdata::dd.ad(i)) - first_age(i);  // ring of age a: a + shift
+    const long p1 = std::max(static_cast<long>(s.p1), lo + shift);
+    const long p2 = std::min(static_cast<long>(s.p2), hi + shift);
+    if (p1 > p2) return {};
+    return {static_cast<int>(p1), static_cast<int>(p2)};
+}
+
+// Calls f(p, row) for the rings of series i whose age falls on curve rows a1..a2,
+// in order.
+template <class F>
+void walk_age_rows(int i, int a1, int a2, F&& f) {
+    const detdata::RingSpan s = age_rows_span(i, a1, a2);
+    long age = first_age(i) + (static_cast<long>(s.p1) - detdata::dd.ad(i));
+    for (int p = s.p1; p <= s.p2; ++p, ++age) f(p, curve_row(age));
+}
+
+// Rings of every series per age row 1..4700 (present or not), for sharing the rows
+// of the age curves out among threads by the work they hold.
+void rings_per_age(int* count);
+
 // Clamped group number of the RCS tables (0 = none, 1..11 a group).
 inline int group_of(int g) { return std::clamp(g, 0, detdata::max_groups); }
 

@@ -19,6 +19,15 @@ void splinec(int n, const double* y, const int* s, double* out);
 // The same with one period for every point.
 void splinet(int n, const double* y, int period, double* out);
 
+// Series `splinet_lanes` smooths at once.
+constexpr int spline_lanes = 4;
+
+// Smooths count (at most spline_lanes) series at once, series k exactly as
+// splinet(n[k], y[k], period[k], out[k]) would: the series' recursions only run
+// side by side, which keeps the processor busy. The arrays of different series
+// must not overlap (a series' own y and out may be the same array).
+void splinet_lanes(int count, const int* n, const double* const* y, const int* period, double* const* out);
+
 // Smooths only the present points (ok[i - 1] != 0), taken as consecutive points;
 // every present point gets its own fit, a run of missing points the fit of the
 // next present point, missing points after the last present one the fit of the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "engine/statistics.h"
 
@@ -68,16 +69,15 @@ void pearsn(const double* x, const double* y, int n, double& r, double& intercep
 
 void trnfrm() {
     auto& dd = detdata::dd;
-    // Pairs of one series, kept between calls.
-    static std::vector<double> lvl(detdata::max_rows);
-    static std::vector<double> dif(detdata::max_rows);
     const double nan_log = std::log(power_floor);
 
-    const int nc = series_count();
-    for (int i = 1; i <= nc; ++i) {
+    // Each series by itself, on the worker threads when their rings lie apart.
+    for_each_series([&](int i) {
+        // Pairs of one series, kept between series of one thread.
+        thread_local std::vector<double> lvl, dif;
         const detdata::RingSpan s = detdata::ring_span(i);
         const int n = s.p2 - s.p1 + 1;
-        if (n <= 0) continue;
+        if (n <= 0) return;
         if (lvl.size() < static_cast<std::size_t>(n)) {
             lvl.resize(static_cast<std::size_t>(n));
             dif.resize(static_cast<std::size_t>(n));
@@ -118,7 +118,7 @@ void trnfrm() {
             if (v[j] < lo2) lo2 = v[j];
             if (v[j] > hi2) hi2 = v[j];
         }
-        if (!(lo <= hi)) continue;  // no value to take the range from
+        if (!(lo <= hi)) return;  // no value to take the range from
         const double range2 = hi2 - lo2;
         if (range2 > 0.0 && std::isfinite(range2)) {
             for (int j = 0; j < n; ++j) v[j] = lo + (v[j] - lo2) * (hi - lo) / range2;
@@ -126,7 +126,7 @@ void trnfrm() {
             // All transformed values equal: the series lies at its minimum.
             for (int j = 0; j < n; ++j) v[j] = lo;
         }
-    }
+    });
 }
 
 }  // namespace stand

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/detdata.h"
+#include "engine/messages.h"
 #include "engine/ring_input.h"
 #include "plotkit/plotkit.h"
 #include "support/file_status.h"
@@ -24,6 +25,72 @@ void load_data_set(int name_slot, std::string_view path) {
     dd.cnam(name_slot) = path;
     dd.nc = 0;
     stand::read_rft(dd.cnam(name_slot).trim());
+}
+
+// ---- A data set loaded for several runs ------------------------------------------------
+
+void KeptReading::load(std::string_view path) {
+    restored_ = false;
+    if (kept_ && path == path_) {
+        restore();
+        restored_ = true;
+        return;
+    }
+    kept_ = false;
+    path_ = path;
+    dd.nc = 0;
+    const long before = stand::messages_raised();
+    stand::read_rft(path);
+    if (stand::messages_raised() == before) keep();
+}
+
+namespace {
+
+// Entries 1..n of a table, copied out and back.
+template <class T, class Table>
+void copy_out(const Table& t, int n, std::vector<T>& to) {
+    to.assign(t.data(), t.data() + n);
+}
+template <class T, class Table>
+void copy_back(const std::vector<T>& from, Table& t) {
+    std::copy(from.begin(), from.end(), t.data());
+}
+
+}  // namespace
+
+void KeptReading::keep() {
+    const int n = detdata::series_count();
+    const int rings = detdata::rings_in_store();
+    nc_ = dd.nc;
+    ios_ = dd.ios;
+    fileok_ = dd.fileok;
+    cc_ = dd.cc;
+    copy_out(dd.nam, n, nam_);
+    copy_out(dd.fy, n, fy_);
+    copy_out(dd.ly, n, ly_);
+    copy_out(dd.yr, n, yr_);
+    copy_out(dd.ad, n + 1, ad_);  // ad(nc + 1): the first free ring position
+    copy_out(dd.pth, n, pth_);
+    copy_out(dd.pthr, n, pthr_);
+    x_.take(dd.x.data(), rings);
+    xok_.take(dd.xok.data(), rings);
+    kept_ = true;
+}
+
+void KeptReading::restore() const {
+    dd.nc = nc_;
+    dd.ios = ios_;
+    dd.fileok = fileok_;
+    dd.cc = cc_;
+    copy_back(nam_, dd.nam);
+    copy_back(fy_, dd.fy);
+    copy_back(ly_, dd.ly);
+    copy_back(yr_, dd.yr);
+    copy_back(ad_, dd.ad);
+    copy_back(pth_, dd.pth);
+    copy_back(pthr_, dd.pthr);
+    x_.put(dd.x.data());
+    xok_.put(dd.xok.data());
 }
 
 // ---- Output files -----------------------------------------------------------------------

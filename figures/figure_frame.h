@@ -4,10 +4,16 @@
 // copies of the engine's working tables that figures keep in chronology slots.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/parallel.h"
+#include "support/fixed_text.h"
 #include "support/records.h"
 
 namespace figures {
@@ -22,6 +28,61 @@ std::string data_path(std::string_view file);
 // then `read_rft`. A missing or unusable file is the reader's to report (it stops
 // the program).
 void load_data_set(int name_slot, std::string_view path);
+
+// A copy of values of a per-ring array (widths, flags), taken and put back in blocks
+// of values on the worker threads; its room is kept for the next copy.
+template <class T>
+class RingCopy {
+public:
+    void take(const T* from, int n) {
+        if (n > room_) {
+            values_ = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(n));
+            room_ = n;
+        }
+        n_ = n;
+        copy(from, values_.get(), n);
+    }
+    void put(T* to) const { copy(values_.get(), to, n_); }
+    int size() const { return n_; }
+
+private:
+    static void copy(const T* from, T* to, int n) {
+        constexpr int grain = 1 << 16;
+        stand::for_blocks(0, n - 1, grain, [&](int lo, int hi) { std::copy(from + lo, from + hi + 1, to + lo); });
+    }
+    std::unique_ptr<T[]> values_;
+    int room_ = 0, n_ = 0;
+};
+
+// A data set loaded for several runs of one figure. The first load reads it
+// into a fresh series table (`nc` = 0, then `read_rft`) and keeps what the
+// reading set: the series table with its pith years and distances, the ring
+// widths with their present/missing flags, and the file status (`ios`,
+// `fileok`, `cc`). A later load of the same file puts that back instead of
+// reading the file again, so each run starts from exactly what a fresh reading
+// gives. A reading that raised a message is not kept: every load then reads the
+// file again, and its messages come as often as the file is read.
+class KeptReading {
+public:
+    void load(std::string_view path);
+
+    // Whether the last load was served from the kept copy.
+    bool restored() const { return restored_; }
+
+private:
+    void keep();
+    void restore() const;
+
+    std::string path_;
+    bool kept_ = false;
+    bool restored_ = false;
+    int nc_ = 0, ios_ = 0, fileok_ = 0, cc_ = 0;
+    std::vector<rcs::Text<12>> nam_;
+    std::vector<int> fy_, ly_, yr_, ad_, pth_;
+    std::vector<double> pthr_;
+    RingCopy<double> x_;
+    RingCopy<int> xok_;
+};
 
 // A column file or the trace file: created or replaced in the working folder,
 // written line by line, closed when the object goes. The status of the open goes to

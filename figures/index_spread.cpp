@@ -6,6 +6,7 @@
 
 #include "engine/detdata.h"
 #include "engine/normal_deviates.h"
+#include "engine/parallel.h"
 #include "engine/series_order.h"
 #include "plotkit/plotkit.h"
 
@@ -16,18 +17,26 @@ using detdata::dd;
 void year_sums(const double* v, int first_year, int rows, double* sum, double* sumsq, int* count) {
     const int ns = stand::series_count();
     const int* ok = dd.xok.data();
-    for (int t = 1; t <= ns; ++t) {
-        const long p1 = dd.ad(t);
-        const long p2 = std::min(p1 + dd.yr(t) - 1, static_cast<long>(detdata::max_rings));
-        long row = static_cast<long>(dd.fy(t)) - first_year + 1;
-        for (long p = std::max(p1, 1L); p <= p2; ++p, ++row) {
-            if (row < 1 || row > rows || ok[p - 1] == 0) continue;
-            const double x = v[p - 1];
-            sum[row - 1] += x;
-            sumsq[row - 1] += x * x;
-            if (count != nullptr) ++count[row - 1];
+    // Each row's sums over the series in series order; blocks of rows on the
+    // worker threads, each block taking from every series only the rings of its rows.
+    constexpr int row_grain = 64;
+    stand::for_blocks(1, rows, row_grain, [&](int lo, int hi) {
+        for (int t = 1; t <= ns; ++t) {
+            const long p0 = std::max(static_cast<long>(dd.ad(t)), 1L);  // its first ring, on row `row0`
+            const long p2 = std::min(static_cast<long>(dd.ad(t)) + dd.yr(t) - 1, static_cast<long>(detdata::max_rings));
+            const long row0 = static_cast<long>(dd.fy(t)) - first_year + 1;
+            const long from = p0 + std::max(0L, lo - row0);
+            const long to = std::min(p2, p0 + (hi - row0));
+            for (long p = from; p <= to; ++p) {
+                if (ok[p - 1] == 0) continue;
+                const long row = row0 + (p - p0);
+                const double x = v[p - 1];
+                sum[row - 1] += x;
+                sumsq[row - 1] += x * x;
+                if (count != nullptr) ++count[row - 1];
+            }
         }
-    }
+    });
 }
 
 int first_deep_row(int n, const int* count) {
@@ -107,7 +116,13 @@ void equal_rank_values(int n, const double* v, const double* repl, double* out) 
     sorted.resize(static_cast<std::size_t>(n));
     stand::sort_values(n, repl, sorted.data());
     stand::quicksort(n, v, by_value.data());
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) out[by_value[i] - 1] = sorted[i];
+    // The order is a permutation of 1..n: every value position is written once, so
+    // blocks of ranks can go on the worker threads.
+    constexpr int rank_grain = 1 << 16;
+    stand::for_blocks(0, n - 1, rank_grain, [&](int lo, int hi) {
+        for (int i = lo; i <= hi; ++i)
+            out[by_value[static_cast<std::size_t>(i)] - 1] = sorted[static_cast<std::size_t>(i)];
+    });
 }
 
 const double* spread_years() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/ring_input.h"
 #include "engine/series_order.h"
 #include "figures/figure_frame.h"
@@ -94,13 +95,13 @@ void slope_rings(double g) {
     for (int r = 1; r <= n; ++r) trend[r - 1] = 1.0 + g * (r - 1 - h);
     set_span(t, dd.cfy(cf), n);
 
-    for (int i = 1; i <= detdata::series_count(); ++i) {
+    stand::for_each_series([&](int i) {
         const detdata::RingSpan span = detdata::ring_span(i);
         for (int p = span.p1; p <= span.p2; ++p) {
             const long row = static_cast<long>(dd.fy(i)) - dd.cfy(cf) + 1 + (p - dd.ad(i));
             if (row >= 1 && row <= n) dd.x(p) *= trend[row - 1];
         }
-    }
+    });
 }
 
 CommonAxis common_axis() {

@@ -29,14 +29,14 @@ void detrend_into(int slot) {
 }
 
 void load_for_run(std::string_view path, bool first_run) {
-    static std::vector<double> widths;
+    static RingCopy<double> widths;
     if (first_run) {
         dd.nc = 0;
         stand::read_rft(path);
-        widths.assign(dd.x.data(), dd.x.data() + detdata::rings_in_store());
+        widths.take(dd.x.data(), detdata::rings_in_store());
         return;
     }
-    std::copy(widths.begin(), widths.end(), dd.x.data());
+    widths.put(dd.x.data());
 }
 
 void set_span(int slot, int first, int rows) {

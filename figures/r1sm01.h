@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 
 namespace figures {
 
@@ -35,17 +36,18 @@ inline double step_factor_width(int k, double x) { return (k + 3) * x / 10.0; }
 
 // In every loaded series, each ring from `start_year` (or from the series' first
 // ring when it starts later) to its last ring becomes scale(width); a series
-// whose last year is `start_year` or earlier keeps its rings.
+// whose last year is `start_year` or earlier keeps its rings. Series by series on
+// the worker threads: `scale` is called from several at once.
 template <class Scale>
 void step_rings(int start_year, Scale&& scale) {
     auto& d = detdata::dd;
-    for (int t = 1; t <= detdata::series_count(); ++t) {
+    stand::for_each_series([&](int t) {
         const int s = std::max(start_year, d.fy(t));
-        if (s >= d.ly(t)) continue;
+        if (s >= d.ly(t)) return;
         const detdata::RingSpan span = detdata::ring_span(t);
         const long first = std::max(static_cast<long>(d.ad(t)) + (s - d.fy(t)), static_cast<long>(span.p1));
         for (long p = first; p <= span.p2; ++p) d.x(p) = scale(d.x(p));
-    }
+    });
 }
 
 // Loads the data set into a fresh series table for the first of several runs on

@@ -7,6 +7,7 @@
 
 #include "engine/detdata.h"
 #include "engine/normal_deviates.h"
+#include "engine/parallel.h"
 #include "engine/pipeline.h"
 #include "engine/splines.h"
 #include "figures/figure_frame.h"
@@ -19,6 +20,13 @@ namespace figures {
 
 using detdata::dd;
 
+namespace {
+
+// Values per block when a step that takes each value by itself runs on the worker threads.
+constexpr int value_grain = 1 << 16;
+
+}  // namespace
+
 void zscores(int n, double* v) {
     if (n < 1) return;
     double sum = 0.0;
@@ -30,11 +38,11 @@ void zscores(int n, double* v) {
     // Without spread every value sits at the mean: z = 0 rather than 0/0. An
     // undefined mean or spread (a non-finite index) is taken the same way, so no
     // NaN reaches the bins.
-    if (!(s > 0.0) || !std::isfinite(s)) {
-        for (int i = 0; i < n; ++i) v[i] = 0.0;
-        return;
-    }
-    for (int i = 0; i < n; ++i) v[i] = (v[i] - m) / s;
+    const bool spread = s > 0.0 && std::isfinite(s);
+    // Each value by itself, in blocks of values on the worker threads.
+    stand::for_blocks(0, n - 1, value_grain, [&](int lo, int hi) {
+        for (int i = lo; i <= hi; ++i) v[i] = spread ? (v[i] - m) / s : 0.0;
+    });
 }
 
 int u_bin(double z) {
@@ -53,7 +61,29 @@ int u_bin(double z) {
 }
 
 void count_bins(int n, const double* z, double* hist) {
-    for (int i = 0; i < n; ++i) hist[u_bin(z[i]) - 1] += 1.0;
+    // Counts added one by one to a bin that holds a whole number stay whole numbers,
+    // exactly, while they stay below 2^53: then the counts of blocks of values (on
+    // the worker threads) added at the end give the same bins. When any bin holds
+    // anything else, the values are counted one by one.
+    constexpr double exact = 9007199254740992.0;  // 2^53
+    const bool whole =
+        std::all_of(hist, hist + u_bins, [n](double h) { return std::trunc(h) == h && std::fabs(h) + n <= exact; });
+    if (!whole || n < 1) {
+        for (int i = 0; i < n; ++i) hist[u_bin(z[i]) - 1] += 1.0;
+        return;
+    }
+    const int blocks = (n + value_grain - 1) / value_grain;
+    static std::vector<std::array<int, u_bins>> counts;
+    counts.assign(static_cast<std::size_t>(blocks), {});
+    stand::for_blocks(0, n - 1, value_grain, [&](int lo, int hi) {
+        auto& c = counts[static_cast<std::size_t>(lo / value_grain)];
+        for (int i = lo; i <= hi; ++i) ++c[static_cast<std::size_t>(u_bin(z[i]) - 1)];
+    });
+    for (int b = 0; b < u_bins; ++b) {
+        long total = 0;
+        for (const auto& c : counts) total += c[static_cast<std::size_t>(b)];
+        if (total > 0) hist[b] += static_cast<double>(total);  // a bin left alone keeps a -0
+    }
 }
 
 namespace {

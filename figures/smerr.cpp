@@ -9,6 +9,7 @@
 #include "engine/detdata.h"
 #include "engine/frequency_analysis.h"
 #include "engine/growth_curves.h"
+#include "engine/parallel.h"
 #include "engine/pipeline.h"
 #include "engine/splines.h"
 #include "figures/figure_frame.h"
@@ -142,16 +143,30 @@ void smerr1() {
     double* sq_m = dd.crn.col(b + 8);
     double* sq_l = dd.crn.col(b + 9);
 
-    // The fitted line of the tree in hand, as long as the longest tree.
-    static std::vector<double> line;
-    for (int t = 1; t <= std::clamp(dd.nc, 0, detdata::max_series); ++t) {
+    // Per tree, on the worker threads: its mean index, its demeaned indices
+    // (`ax`) and the straight line through them, each tree's line at an offset
+    // of its own.
+    const int trees = detdata::series_count();
+    const auto tree_rings = [](int t) {
         const int len = dd.yr(t);
         const long a = dd.ad(t);
-        if (len < 1 || a < 1 || a + len - 1 > detdata::max_rings) continue;
-        double* dx = dd.dx.data() + (a - 1);
+        return len < 1 || a < 1 || a + len - 1 > detdata::max_rings ? 0 : len;
+    };
+    static std::vector<double> tree_mean, lines;
+    static std::vector<std::size_t> line_at;
+    tree_mean.assign(static_cast<std::size_t>(trees) + 1, 0.0);
+    line_at.assign(static_cast<std::size_t>(trees) + 2, 0);
+    for (int t = 1; t <= trees; ++t)
+        line_at[static_cast<std::size_t>(t) + 1] =
+            line_at[static_cast<std::size_t>(t)] + static_cast<std::size_t>(tree_rings(t));
+    lines.resize(line_at.back());
+    stand::for_each_series([&](int t) {
+        const int len = tree_rings(t);
+        if (len == 0) return;
+        const long a = dd.ad(t);
+        const double* dx = dd.dx.data() + (a - 1);
         double* ax = dd.ax.data() + (a - 1);
         const int* ok = dd.xok.data() + (a - 1);
-
         double sum = 0.0;
         int present = 0;
         for (int j = 0; j < len; ++j) {
@@ -163,56 +178,68 @@ void smerr1() {
         // no year's sums.
         const double mean = present > 0 ? sum / present : 1.0;
         for (int j = 0; j < len; ++j) ax[j] = dx[j] - mean;
-
-        if (line.size() < static_cast<std::size_t>(len)) line.resize(static_cast<std::size_t>(len));
         double slope = 0.0, intercept = 0.0, cross = 0.0;
-        stand::trendmiss(len, ax, line.data(), ok, slope, intercept, cross);
+        stand::trendmiss(len, ax, lines.data() + line_at[static_cast<std::size_t>(t)], ok, slope, intercept, cross);
+        tree_mean[static_cast<std::size_t>(t)] = mean;
+    });
 
-        const long row0 = static_cast<long>(dd.fy(t)) - dd.cfy(b) + 1;
-        for (int j = 0; j < len; ++j) {
-            const long r = row0 + j;
-            if (ok[j] == 0 || r < 1 || r > rows) continue;
-            const auto k = static_cast<std::size_t>(r - 1);
-            const double l = line[static_cast<std::size_t>(j)];
-            sum_i[k] += dx[j];
-            sum_m[k] += mean;
-            sum_l[k] += l;
-            sq_i[k] += dx[j] * dx[j];
-            sq_m[k] += mean * mean;
-            sq_l[k] += l * l;
-        }
-    }
-
+    // Per year: the sums over the trees in tree order, then the means and the
+    // spreads across the trees (none for years with three trees or fewer);
+    // blocks of years on the worker threads.
     const int* count = dd.num.col(b);
     double* mean_i = dd.crn.col(b + 1);
     double* mean_m = dd.crn.col(b + 2);
     double* mean_l = dd.crn.col(b + 3);
     double* less_one = dd.crn.col(b + 10);
-    for (int k = 0; k < rows; ++k) {
-        const double n = count[k];
-        less_one[k] = n - 1.0;
-        if (count[k] > 0) {
-            mean_i[k] = sum_i[k] / n;
-            mean_m[k] = sum_m[k] / n;
-            mean_l[k] = sum_l[k] / n;
-        }
-    }
-
-    // The spread across the trees replaces each sum; years with three trees or fewer
-    // have none.
-    const std::array<std::array<double*, 3>, 3> parts{{{sum_i, mean_i, sq_i}, {sum_m, mean_m, sq_m}, {sum_l, mean_l, sq_l}}};
-    for (int k = 0; k < rows; ++k) {
-        for (const auto& part : parts) {
-            double& s = part[0][k];
-            if (count[k] <= 3) {
-                s = 0.0;
-                continue;
+    const long first_year = dd.cfy(b);
+    constexpr int year_grain = 64;
+    stand::for_blocks(1, rows, year_grain, [&](int lo, int hi) {
+        for (int t = 1; t <= trees; ++t) {
+            const int len = tree_rings(t);
+            if (len == 0) continue;
+            const long row0 = static_cast<long>(dd.fy(t)) - first_year + 1;
+            const long j0 = std::max(0L, lo - row0);
+            const long j1 = std::min(static_cast<long>(len) - 1, hi - row0);
+            const long a = dd.ad(t);
+            const double* dx = dd.dx.data() + (a - 1);
+            const int* ok = dd.xok.data() + (a - 1);
+            const double* line = lines.data() + line_at[static_cast<std::size_t>(t)];
+            const double mean = tree_mean[static_cast<std::size_t>(t)];
+            for (long j = j0; j <= j1; ++j) {
+                if (ok[j] == 0) continue;
+                const auto k = static_cast<std::size_t>(row0 + j - 1);
+                const double l = line[j];
+                sum_i[k] += dx[j];
+                sum_m[k] += mean;
+                sum_l[k] += l;
+                sq_i[k] += dx[j] * dx[j];
+                sq_m[k] += mean * mean;
+                sq_l[k] += l * l;
             }
-            double d = part[2][k] - part[1][k] * s;
-            if (!(d >= 0.001)) d = 0.001;
-            s = std::sqrt(d / (count[k] - 1));
         }
-    }
+        const std::array<std::array<double*, 3>, 3> parts{
+            {{sum_i, mean_i, sq_i}, {sum_m, mean_m, sq_m}, {sum_l, mean_l, sq_l}}};
+        for (int k = lo - 1; k < hi; ++k) {
+            const double n = count[k];
+            less_one[k] = n - 1.0;
+            if (count[k] > 0) {
+                mean_i[k] = sum_i[k] / n;
+                mean_m[k] = sum_m[k] / n;
+                mean_l[k] = sum_l[k] / n;
+            }
+            // The spread across the trees replaces each sum.
+            for (const auto& part : parts) {
+                double& s = part[0][k];
+                if (count[k] <= 3) {
+                    s = 0.0;
+                    continue;
+                }
+                double d = part[2][k] - part[1][k] * s;
+                if (!(d >= 0.001)) d = 0.001;
+                s = std::sqrt(d / (count[k] - 1));
+            }
+        }
+    });
 
     static std::vector<int> with_trees;
     with_trees.resize(static_cast<std::size_t>(rows));

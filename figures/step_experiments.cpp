@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "engine/pipeline.h"
 #include "engine/ring_input.h"
 #include "engine/series_order.h"
@@ -100,9 +101,10 @@ double run_ratio(double num, double den) {
 }
 
 void experiment_runs(std::string_view path, OutputFile& trace, const std::function<void(int run)>& alter) {
+    // Every run starts from the data set as read; the reading is kept for the runs after the first.
+    KeptReading reading;
     for (int k = 1; k <= 3; ++k) {
-        dd.nc = 0;
-        stand::read_rft(path);
+        reading.load(path);
         const int base = dd.cf;  // 1, 3, 5: the signal-free slot of the run before
         alter(k);
         if (dd.nc < 1) {
@@ -168,15 +170,15 @@ void set_experiment_titles(std::string_view run3, std::string_view run1, std::st
 
 void scale_rings_from(int year, double factor) {
     double* x = dd.x.data();
-    for (int t = 1; t <= stand::series_count(); ++t) {
+    stand::for_each_series([&](int t) {
         // From the later of the year and the first ring, when that lies before the
         // last ring: a series that ends before or in its start year keeps its rings.
         const long skip = static_cast<long>(std::max(year, dd.fy(t))) - dd.fy(t);
-        if (skip >= static_cast<long>(dd.yr(t)) - 1) continue;
+        if (skip >= static_cast<long>(dd.yr(t)) - 1) return;
         const long first = static_cast<long>(dd.ad(t)) + skip;
         const long last = std::min(static_cast<long>(dd.ad(t)) + dd.yr(t) - 1, static_cast<long>(detdata::max_rings));
         for (long p = first; p <= last; ++p) x[p - 1] *= factor;
-    }
+    });
 }
 
 double slope_trend_value(double slope, int rows, int r) { return 1.0 + slope * (r - 1 - rows / 2); }
@@ -199,10 +201,10 @@ void apply_slope_trend(int trend_slot, int variant) {
     const double* trend = dd.crn.col(trend_slot);
     double* x = dd.x.data();
     const long base = dd.cfy(1);
-    for (int t = 1; t <= stand::series_count(); ++t) {
+    stand::for_each_series([&](int t) {
         const long p1 = dd.ad(t);
         const long p2 = std::min(p1 + dd.yr(t) - 1, static_cast<long>(detdata::max_rings));
-        if (p2 < p1) continue;
+        if (p2 < p1) return;
         // The trend at ring p: its calendar row in slot 1; a ring outside the trend's
         // rows (none when slot 1 spans the data set) takes the neutral 1.
         const long row1 = static_cast<long>(dd.fy(t)) - base + 1 - p1;
@@ -217,7 +219,7 @@ void apply_slope_trend(int trend_slot, int variant) {
             for (long p = p1; p <= p2; ++p) weighted += x[p - 1] * at(p);
             const double f = run_ratio(sum, weighted);
             for (long p = p1; p <= p2; ++p) x[p - 1] *= f;
-            continue;
+            return;
         }
         double altered = 0.0;
         for (long p = p1; p <= p2; ++p) {
@@ -228,7 +230,7 @@ void apply_slope_trend(int trend_slot, int variant) {
             const double f = run_ratio(sum, altered);
             for (long p = p1; p <= p2; ++p) x[p - 1] *= f;
         }
-    }
+    });
 }
 
 // ---- The four experiments ---------------------------------------------------------------

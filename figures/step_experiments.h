@@ -43,10 +43,10 @@ int sf_slot(int run);
 double run_ratio(double num, double den);
 
 // The three runs of an experiment: for run k = 1..3 loads `path` into a fresh
-// series table, calls alter(k), standardises plain into plain_slot(k), RCS without
-// and with signal-free passes into rcs_slot(k) and sf_slot(k), keeps their age
-// curves in slots 12..17, and writes the run's three span records to `trace`.
-// Expects `cf` = 1 and `idt` = -2; leaves `cf` = 7.
+// series table (read once, see KeptReading), calls alter(k), standardises plain
+// into plain_slot(k), RCS without and with signal-free passes into rcs_slot(k) and
+// sf_slot(k), keeps their age curves in slots 12..17, and writes the run's three
+// span records to `trace`. Expects `cf` = 1 and `idt` = -2; leaves `cf` = 7.
 void experiment_runs(std::string_view path, OutputFile& trace, const std::function<void(int run)>& alter);
 
 // The three runs of the slope experiment on "../../raw/rcs/finnmrg.raw": slopes

@@ -36,6 +36,15 @@ std::uint32_t mix(std::uint32_t h) {
     return h;
 }
 
+// One uniform value from the three components (kiss.h).
+double next_uniform(Component& a, Component& b, Component& c) {
+    const std::uint32_t k0 = a.step();
+    const std::uint32_t k1 = b.step();
+    const std::uint32_t k2 = c.step();
+    const std::uint64_t bits = (std::uint64_t{k0 >> 5} << 26) | ((k1 ^ k2) >> 6);
+    return static_cast<double>(bits) * 0x1.0p-53;
+}
+
 }  // namespace
 
 void kiss_seed(const KissSeed& seed) {
@@ -65,11 +74,34 @@ void kiss_seed_all(std::int32_t word) {
 
 double kiss_uniform() {
     if (!seeded) kiss_seed_all(0);
-    std::uint32_t k0 = state[0].step();
-    std::uint32_t k1 = state[1].step();
-    std::uint32_t k2 = state[2].step();
-    std::uint64_t bits = (std::uint64_t{k0 >> 5} << 26) | ((k1 ^ k2) >> 6);
-    return static_cast<double>(bits) * 0x1.0p-53;
+    return next_uniform(state[0], state[1], state[2]);
+}
+
+void kiss_fill(double* out, int count) {
+    if (count < 1) return;
+    if (!seeded) kiss_seed_all(0);
+    // The state in locals for the run, so it stays in registers.
+    Component a = state[0], b = state[1], c = state[2];
+    for (int k = 0; k < count; ++k) out[k] = next_uniform(a, b, c);
+    state = {a, b, c};
+}
+
+KissState kiss_state() {
+    KissState s{};
+    for (std::size_t j = 0; j < 3; ++j) {
+        s.words[4 * j] = state[j].x;
+        s.words[4 * j + 1] = state[j].y;
+        s.words[4 * j + 2] = state[j].z;
+        s.words[4 * j + 3] = state[j].c;
+    }
+    s.seeded = seeded;
+    return s;
+}
+
+void kiss_restore(const KissState& s) {
+    for (std::size_t j = 0; j < 3; ++j)
+        state[j] = {s.words[4 * j], s.words[4 * j + 1], s.words[4 * j + 2], s.words[4 * j + 3]};
+    seeded = s.seeded;
 }
 
 }  // namespace rcs

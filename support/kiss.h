@@ -39,5 +39,18 @@ void kiss_seed(const KissSeed& seed);
 void kiss_seed_all(std::int32_t word);
 // Next uniform value in [0, 1).
 double kiss_uniform();
+// out[0..count-1] = the next `count` uniform values, the same as from as many
+// kiss_uniform calls, without a call per value.
+void kiss_fill(double* out, int count);
+
+// The generator's whole state: put back, the stream goes on from there exactly as
+// it did (a caller that keeps values drawn earlier leaves the generator as drawing
+// them again would).
+struct KissState {
+    std::array<std::uint32_t, 12> words;
+    bool seeded;
+};
+KissState kiss_state();
+void kiss_restore(const KissState& s);
 
 }  // namespace rcs

@@ -840,6 +840,13 @@ int read_free_fields(std::string_view line, std::span<const Field> fields) {
     return ios_ok;
 }
 
+bool read_int_field(std::string_view field, int& v) {
+    long long x = 0;
+    if (!parse_int_field(field, x)) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
 void write_line(std::ostream& out, std::string_view text) {
     out << text << '\n';
 }

@@ -38,7 +38,10 @@
 // the start when there is none; the stream reader reads a new line likewise.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iosfwd>
 #include <span>
@@ -175,6 +178,74 @@ std::string format_record(std::string_view fmt, const A&... values) {
     std::vector<OutValue>& v = detail::value_scratch();
     (add_values(v, values), ...);
     return format_values(fmt, v);
+}
+
+// An I field read into an int exactly as a record reads it; false for a field that
+// does not read (v is then untouched).
+bool read_int_field(std::string_view field, int& v);
+
+namespace detail {
+
+// Per byte of w, 0x80 where the byte is below n (n at most 0x80), else 0.
+constexpr std::uint64_t bytes_below(std::uint64_t w, std::uint64_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    return ~(w | ((w | highs) - n * ones)) & highs;
+}
+// Per byte of w, 0x80 where the byte is c, else 0.
+constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+    return bytes_below(w ^ (0x0101010101010101u * c), 1);
+}
+
+}  // namespace detail
+
+// The fast path of a reader with fixed columns: the I field of W columns (at most
+// eight) that starts at 0-based position `pos` of `line` (columns past its end
+// read as blanks), read into an int exactly as a record reads it. False for a field
+// that does not read; v is then untouched. A whole field in the usual form, blanks
+// then an optional minus then digits, is read as one 8-byte word; any other goes
+// the general way.
+template <std::size_t W>
+inline bool read_int_at(std::string_view line, std::size_t pos, int& v) {
+    static_assert(W >= 1 && W <= 8);
+    if (pos + W > line.size())
+        return read_int_field(pos < line.size() ? line.substr(pos) : std::string_view(), v);
+    const std::string_view field = line.substr(pos, W);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        // The field right-aligned in the word behind leading blanks: the first
+        // column is the lowest byte in use. The word is loaded whole, ending with the
+        // field, where the line has the columns before it.
+        std::uint64_t w = 0;
+        if (pos + W >= 8) {
+            std::memcpy(&w, field.data() + W - 8, 8);
+        } else {
+            std::memcpy(&w, field.data(), W);
+            if constexpr (W < 8) w <<= 8 * (8 - W);
+        }
+        if constexpr (W < 8) {
+            constexpr std::uint64_t before = ~std::uint64_t{0} >> (8 * W);
+            w = (w & ~before) | (0x2020202020202020u & before);
+        }
+        const std::uint64_t t = w ^ 0x3030303030303030u;
+        const std::uint64_t digit = detail::bytes_below(t, 10);
+        const std::uint64_t other = highs & ~digit;
+        const std::uint64_t lowest_digit = digit & (~digit + 1);
+        const std::uint64_t minus = detail::bytes_equal(w, '-');
+        const std::uint64_t blank = detail::bytes_equal(w, ' ');
+        // Digits up to the last column, before them only blanks and at most a
+        // minus just before the first digit.
+        if (digit != 0 && other < lowest_digit && (other & ~blank & ~minus) == 0 &&
+            (minus == 0 || minus == lowest_digit >> 8)) {
+            std::uint64_t d = t & ((digit >> 7) * 0xFF);
+            d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+            d = (d * ((std::uint64_t{100} << 16) + 1) >> 16) & 0x0000FFFF0000FFFFu;
+            d = (d * ((std::uint64_t{10000} << 32) + 1)) >> 32;
+            const int u = static_cast<int>(d);
+            v = minus != 0 ? -u : u;
+            return true;
+        }
+    }
+    return read_int_field(field, v);
 }
 
 // Writes the record and its line feed.

@@ -249,6 +249,76 @@ TEST_F(EpsReport, ReportLineByLine) {
     for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], expect[k]) << "record " << k + 1;
 }
 
+// Nine series over the same years, all rings present, one of them of constant
+// widths (its spline indices have no spread: its correlations count as 0) and one
+// with widths of 0 over its first years (no spread in either index in windows
+// there, spread in later ones): every row's running RBar of either index is the
+// mean of its pairs' correlations, however the series are taken together.
+TEST_F(EpsReport, RunningRBarOfManyCompleteSeriesIsTheMeanPairCorrelation) {
+    std::vector<TestSeries> set;
+    std::uint64_t seed = 77;
+    for (int s = 0; s < 9; ++s) {
+        set.push_back(rcs_test::curve_series(1900, 40, 1 + 2 * s, [&](int a, int y) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const double u = static_cast<double>(seed >> 11) / 9007199254740992.0;
+            if (s == 2) return 1.5;
+            if (s == 5 && y < 1915) return 0.0;
+            return (0.5 + 2.0 * std::exp(-a / 12.0)) * (1.0 + 0.25 * std::sin(y * 0.7)) * (0.75 + 0.5 * u);
+        }));
+    }
+    auto settings = [] {
+        codes();
+        dd.sfo = 1;  // no signal-free passes: the constant series' spline indices stay constant
+    };
+    rcs_test::load(set);
+    settings();
+    stand::detrend();
+    const int nring = stand::rings_in_store();
+    const std::vector<double> rcs_dx(dd.dx.data(), dd.dx.data() + nring);
+    dd.cf = 4;
+    dd.idt = w;
+    stand::detrend();
+    const std::vector<double> spl_dx(dd.dx.data(), dd.dx.data() + nring);
+    for (int k = 1; k < 40; ++k) ASSERT_EQ(spl_dx[static_cast<std::size_t>(80 + k)], spl_dx[80]);
+    for (int k = 0; k < 15; ++k) {
+        ASSERT_EQ(spl_dx[static_cast<std::size_t>(200 + k)], 0.0);
+        ASSERT_EQ(rcs_dx[static_cast<std::size_t>(200 + k)], 0.0);
+    }
+
+    rcs_test::load(set);
+    settings();
+    std::ostringstream out;
+    stand::eps_prep1(w, out);
+    const int fy1 = dd.cfy(1);
+    int rows = 0;
+    for (int r = dd.cfy(2); r <= dd.cly(2); ++r) {
+        const int p = fy1 + r - h - 1900;  // 0-based ring of the window's first year in each series
+        if (p + w > 40) {
+            // The window runs past the series' last year: no pair.
+            EXPECT_EQ(dd.num(r, 8), 0) << r;
+            continue;
+        }
+        double ss = 0, rs = 0;
+        int n = 0;
+        for (int a = 0; a < 9; ++a) {
+            for (int b = a + 1; b < 9; ++b) {
+                double c = 0;
+                ASSERT_TRUE(correlation(spl_dx, 40 * a + p, 40 * b + p, c));
+                ss += c;
+                ASSERT_TRUE(correlation(rcs_dx, 40 * a + p, 40 * b + p, c));
+                rs += c;
+                ++n;
+            }
+        }
+        EXPECT_EQ(dd.num(r, 8), 36) << r;
+        EXPECT_EQ(dd.num(r, 11), 36) << r;
+        EXPECT_NEAR(dd.crn(r, 8), ss / n, 1e-12) << r;
+        EXPECT_NEAR(dd.crn(r, 11), rs / n, 1e-12) << r;
+        ++rows;
+    }
+    EXPECT_GT(rows, 20);
+}
+
 TEST_F(EpsReport, NoYearWithFourSeriesGivesNoRunningRows) {
     std::vector<TestSeries> set = fixture();
     set.resize(3);

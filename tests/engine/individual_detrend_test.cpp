@@ -408,3 +408,51 @@ TEST_F(IndividualDetrend, SeriesRunningPastTheRingArraysIsFittedOnItsRingsInside
         EXPECT_DOUBLE_EQ(dd.dx(p), 1.0) << p;
     }
 }
+
+TEST_F(IndividualDetrend, SplineSeriesAmongOtherMethodsFitAsEachAlone) {
+    // Methods mixed along the series: the spline fits, taken several at once, come
+    // out exactly as the spline of each series alone; the other methods in between
+    // keep their own curves.
+    const std::vector<int> methods = {30, 1, -66, 30, 5, 30, 30, -50, 0, 20, 30, 9, 3};
+    std::vector<TestSeries> set;
+    for (std::size_t k = 0; k < methods.size(); ++k) {
+        const int n = k == 6 ? 3 : 40 + static_cast<int>(7 * k % 23);  // one of three rings
+        set.push_back(shaped(1900 + static_cast<int>(k), n, [k](int t) {
+            return neg_exp(t) * (1.0 + 0.2 * std::sin(0.9 * t + static_cast<double>(k)));
+        }));
+    }
+    rcs_test::load(set);
+    const int nring = stand::rings_in_store();
+    for (int p = 1; p <= nring; ++p) dd.tx(p) = dd.fx(p) = dd.x(p);
+    for (std::size_t k = 0; k < methods.size(); ++k) dd.jdt(static_cast<int>(k) + 1) = methods[k];
+    stand::det_sf_cur();
+    for (std::size_t k = 0; k < methods.size(); ++k) {
+        const int i = static_cast<int>(k) + 1;
+        const int n = dd.yr(i);
+        const std::vector<double> y(&dd.fx(dd.ad(i)), &dd.fx(dd.ad(i)) + n);
+        std::vector<double> want(static_cast<std::size_t>(n));
+        const int m = methods[k];
+        if (m >= 9 || m <= -10) {
+            const int period = m >= 9 ? m : static_cast<int>(n * (-m) / 100);
+            stand::splinet(n, y.data(), period, want.data());
+        } else if (m == 1) {
+            double par[stand::curvet_par_size] = {};
+            stand::curvet(n, y.data(), want.data(), par);
+        } else if (m == 5) {
+            want.assign(static_cast<std::size_t>(n), mean_of(y));
+        } else if (m == 3) {
+            want = ls_line(y);
+        } else {
+            want.assign(static_cast<std::size_t>(n), 1.0);
+        }
+        EXPECT_EQ(dd.jdt(i), m) << "series " << i;
+        for (int t = 0; t < n; ++t) {
+            const double w = std::max(want[static_cast<std::size_t>(t)], 0.02);
+            if (m >= 9 || m <= -10) {
+                ASSERT_EQ(dd.cx(dd.ad(i) + t), w) << "series " << i << " ring " << t + 1;
+            } else {
+                EXPECT_NEAR(dd.cx(dd.ad(i) + t), w, 1e-9) << "series " << i << " ring " << t + 1;
+            }
+        }
+    }
+}

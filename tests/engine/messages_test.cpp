@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/headless_screen.h"
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
-#include "common/headless_screen.h"
 
 namespace hl = plotkit::headless;
 using detdata::dd;
@@ -108,6 +109,26 @@ TEST_F(MessagesTest, OutErrShowsTextWaitsAndBlanksOneLine) {
         expect_blanked(list[1], 1610);
         EXPECT_EQ(hl::settings().colour, 15);
     }
+}
+
+TEST_F(MessagesTest, EveryMessageShownOrHeldIsCountedAndASuccessIsNot) {
+    const long before = stand::messages_raised();
+    dd.ios = 0;
+    stand::io_err("Open", "help.prn");
+    EXPECT_EQ(stand::messages_raised(), before);
+    hl::push_event(1, 2, 5);
+    hl::push_event(1, 2, 5);
+    dd.ios = 2;
+    stand::io_err("Open", "help.prn");
+    stand::out_err("Too many series");
+    EXPECT_EQ(stand::messages_raised(), before + 2);
+    std::vector<std::string> held;
+    {
+        const stand::detail::HeldMessages hold(&held);
+        stand::out_err("A fit failed");
+    }
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(stand::messages_raised(), before + 3);
 }
 
 TEST_F(MessagesTest, AnyKeyOrButtonEndsTheWait) {

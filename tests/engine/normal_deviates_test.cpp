@@ -17,6 +17,7 @@
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 #include "support/kiss.h"
@@ -91,6 +92,25 @@ TEST_F(NormalDeviatesTest, RandnormIsTheSameOnEveryCall) {
     (void)rcs::kiss_uniform();
     stand::randnorm(500, b.data());
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + 500, b.begin()));
+}
+
+// A repeated call gives its values (scratch included) without drawing them again:
+// it must leave every value, and the generator, as drawing them would.
+TEST_F(NormalDeviatesTest, RandnormRepeatedLeavesValuesAndGeneratorAsDrawing) {
+    for (int n : {1, 6, 999, 20000}) {
+        SCOPED_TRACE(n);
+        const std::size_t room = static_cast<std::size_t>(n + 5);
+        std::vector<double> first(room), again(room, -1.0);
+        stand::randnorm(n, first.data());
+        rcs::kiss_seed_all(3);  // the generator moved on by something else
+        (void)rcs::kiss_uniform();
+        stand::randnorm(n, again.data());
+        EXPECT_EQ(again, first);
+        const double next_after_repeat = rcs::kiss_uniform();
+        const std::vector<double> ref = polar_reference(n);  // draws from the seed again
+        EXPECT_EQ(rcs::kiss_uniform(), next_after_repeat);
+        EXPECT_TRUE(std::equal(ref.begin(), ref.end(), again.begin()));
+    }
 }
 
 TEST_F(NormalDeviatesTest, RandnormHasStandardNormalMomentsAndTails) {
@@ -244,6 +264,133 @@ TEST_F(NormalDeviatesTest, QuicksortOfNearlyDistinctValuesFollowsItsSteps) {
     }
 }
 
+// The sort scanning value by value, as it was before its scans went by blocks,
+// with the values moving beside their positions: the reference for the order of
+// tied values, and for values that do not compare (NaN), where its exact tests
+// (<=, <, >) decide every move.
+std::vector<int> quicksort_by_values(const std::vector<double>& a) {
+    const int n = static_cast<int>(a.size());
+    std::vector<int> idx(a.size());
+    for (int k = 1; k <= n; ++k) idx[static_cast<std::size_t>(k - 1)] = k;
+    if (n <= 1) return idx;
+    struct Entry {
+        double v;
+        int pos;
+    };
+    std::vector<Entry> work(a.size());
+    for (int k = 0; k < n; ++k) work[static_cast<std::size_t>(k)] = {a[static_cast<std::size_t>(k)], k + 1};
+    auto at = [&work](int pos) -> Entry& { return work[static_cast<std::size_t>(pos - 1)]; };
+    auto val = [&work](int pos) { return work[static_cast<std::size_t>(pos - 1)].v; };
+    std::vector<std::pair<int, int>> stack;
+    double r = 0.375;
+    int i = 1, j = n;
+    for (;;) {
+        if (j - i >= 11 || (i == 1 && j > i)) {
+            r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
+            const int ij = i + static_cast<int>((j - i) * r);
+            double p = val(ij);
+            if (val(i) > p) {
+                std::swap(at(i), at(ij));
+                p = val(ij);
+            }
+            if (val(j) < p) {
+                std::swap(at(j), at(ij));
+                p = val(ij);
+                if (val(i) > p) {
+                    std::swap(at(i), at(ij));
+                    p = val(ij);
+                }
+            }
+            int k = i, l = j;
+            for (;;) {
+                do --l;
+                while (l > i && val(l) > p);
+                do ++k;
+                while (k < j && val(k) < p);
+                if (k > l) break;
+                std::swap(at(k), at(l));
+            }
+            if (l - i > j - k) {
+                stack.emplace_back(i, l);
+                i = k;
+            } else {
+                stack.emplace_back(k, j);
+                j = l;
+            }
+            continue;
+        }
+        for (int q = i + 1; q <= j; ++q) {
+            const Entry t = at(q);
+            if (val(q - 1) <= t.v) continue;
+            int k = q - 1;
+            do {
+                at(k + 1) = at(k);
+                --k;
+            } while (k >= 1 && t.v < val(k));
+            at(k + 1) = t;
+        }
+        if (stack.empty()) break;
+        i = stack.back().first;
+        j = stack.back().second;
+        stack.pop_back();
+    }
+    for (int k = 0; k < n; ++k) idx[static_cast<std::size_t>(k)] = work[static_cast<std::size_t>(k)].pos;
+    return idx;
+}
+
+// The sort finds the stoppers of a partition in blocks far from the crossing and
+// value by value near it; either way the pairs exchanged, and so the order of tied
+// values, must be the partition rule's. Sizes on both sides of the block widths,
+// and values of the kinds the callers sort: ring indices of few distinct levels
+// (one curve, widths in hundredths), nearly distinct values, runs already in order,
+// -0 beside +0, and values that do not compare.
+TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsStepsAtEverySize) {
+    TestRandom rnd;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Kind {
+        const char* what;
+        double (*value)(TestRandom&, int i, int n);
+    };
+    const Kind kinds[] = {
+        {"two levels", [](TestRandom& g, int, int) { return std::floor(g.uniform() * 2.0); }},
+        {"indices in hundredths",
+         [](TestRandom& g, int, int) { return std::round((0.3 + 2.0 * g.uniform()) * 100.0) / 100.0; }},
+        {"indices of widths over one curve",
+         [](TestRandom& g, int i, int) { return std::floor(g.uniform() * 300.0) / (50.0 + i % 7); }},
+        {"nearly distinct", [](TestRandom& g, int, int) { return std::floor(g.uniform() * 1e9); }},
+        {"ascending with ties", [](TestRandom&, int i, int) { return static_cast<double>(i / 3); }},
+        {"descending with ties", [](TestRandom&, int i, int n) { return static_cast<double>((n - i) / 4); }},
+        {"one value", [](TestRandom&, int, int) { return 1.5; }},
+        {"signed zeros", [](TestRandom& g, int, int) { return g.uniform() < 0.5 ? -0.0 : 0.0; }},
+        // ties only past the first 65536 values, which are looked at for ties first
+        {"distinct at first, repeats later",
+         [](TestRandom& g, int i, int) {
+             return i < 65536 ? (i * 7919 % 65536) * 1.5 + 0.25 : std::floor(g.uniform() * 65536.0) * 1.5 + 0.25;
+         }},
+        {"-0 and +0 among distinct values, most past the first 65536",
+         [](TestRandom& g, int i, int) {
+             if (i == 3) return -0.0;
+             if (i >= 65536 && g.uniform() < 0.2) return g.uniform() < 0.5 ? -0.0 : 0.0;
+             return 1.0 + g.uniform();
+         }},
+        {"zeros among levels",
+         [](TestRandom& g, int, int) { return g.uniform() < 0.3 ? (g.uniform() < 0.5 ? -0.0 : 0.0) : std::floor(g.uniform() * 9.0) - 4.0; }},
+    };
+    for (int n : {0, 1, 2, 11, 12, 13, 17, 31, 32, 33, 64, 255, 256, 257, 300, 511, 512, 1000, 4097, 30011, 100000}) {
+        for (const Kind& kind : kinds) {
+            for (bool with_nan : {false, true}) {
+                std::vector<double> a(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    a[static_cast<std::size_t>(i)] =
+                        with_nan && rnd.uniform() < 0.05 ? nan : kind.value(rnd, i, n);
+                std::vector<int> idx(static_cast<std::size_t>(n), 0);
+                stand::quicksort(n, a.data(), idx.data());
+                ASSERT_EQ(idx, quicksort_by_values(a)) << kind.what << ", n " << n << (with_nan ? ", with NaN" : "");
+            }
+        }
+    }
+}
+
 TEST_F(NormalDeviatesTest, QuicksortOrdersLikeStdSort) {
     TestRandom rnd;
     for (int n : {0, 1, 2, 5, 11, 12, 13, 40, 1000, 100000}) {
@@ -285,6 +432,29 @@ TEST_F(NormalDeviatesTest, QuicksortSurvivesValuesThatDoNotCompare) {
 }
 
 // ---- sort_values -----------------------------------------------------------------
+
+// Values crowded into a sliver of their range (one far value beside them) fall
+// into few buckets of many values each; the order must not suffer.
+TEST(SortValuesTest, CrowdedValuesBesideOneFarValueSortLikeAComparisonSort) {
+    TestRandom rnd;
+    for (int n : {30, 1000, 50000}) {
+        for (double far : {1e300, -1e300}) {
+            std::vector<double> a(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) a[static_cast<std::size_t>(k)] = 1.0 + k * 1e-12;
+            for (int k = n - 1; k > 0; --k) std::swap(a[static_cast<std::size_t>(k)], a[static_cast<std::size_t>(rnd.range(0, k))]);
+            a[static_cast<std::size_t>(n / 2)] = far;
+            std::vector<double> want = a, out(a.size());
+            std::sort(want.begin(), want.end());
+            stand::sort_values(n, a.data(), out.data());
+            EXPECT_EQ(out, want) << n;
+            std::vector<int> idx(a.size());
+            stand::quicksort(n, a.data(), idx.data());
+            std::vector<double> by_idx;
+            for (int k : idx) by_idx.push_back(a[static_cast<std::size_t>(k - 1)]);
+            EXPECT_EQ(by_idx, want) << n;
+        }
+    }
+}
 
 TEST(SortValuesTest, AscendingLikeAComparisonSortWithNegativeZeroFirst) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -417,6 +587,34 @@ TEST_F(NormalDeviatesTest, NormDistribWithTiesGivesTheLargestIndexTheLargestValu
     std::vector<double> c12(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr);
     stand::robust_mean(dd.dx.data());
     EXPECT_EQ(c12, std::vector<double>(dd.xcrn.col(12), dd.xcrn.col(12) + dd.xyr));
+}
+
+// The order of the indices and the deviates are worked out side by side on many
+// threads: the tie order, the values and the generator after them must be those of
+// the sort's steps and the polar method, whatever the thread count.
+TEST_F(NormalDeviatesTest, NormDistribWithTiesIsTheSameOnOneThreadAsOnMany) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        load_set();
+        for (int p = 1; p <= set_rings; ++p) dd.dx(p) = std::floor(dd.dx(p) * 4.0);  // few levels: many ties
+        const std::vector<double> old_dx(dd.dx.data(), dd.dx.data() + set_rings);
+        dd.idb = 2;
+        dd.krb = 1;
+        std::vector<double> other(12);
+        stand::randnorm(7, other.data());  // the deviates kept are of another length
+        stand::set_thread_count(threads);
+        stand::norm_distrib();
+        stand::set_thread_count(0);
+        const double next = rcs::kiss_uniform();
+
+        std::vector<double> dev = polar_reference(set_rings);
+        EXPECT_EQ(rcs::kiss_uniform(), next);
+        std::sort(dev.begin(), dev.end());
+        const std::vector<int> idx = quicksort_by_values(old_dx);
+        std::vector<double> want(static_cast<std::size_t>(set_rings));
+        for (std::size_t k = 0; k < want.size(); ++k) want[static_cast<std::size_t>(idx[k] - 1)] = dev[k];
+        EXPECT_EQ(std::vector<double>(dd.dx.data(), dd.dx.data() + set_rings), want);
+    }
 }
 
 TEST_F(NormalDeviatesTest, NormDistribOnAFullRingStoreWritesNothingPastTheIndices) {

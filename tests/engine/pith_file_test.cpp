@@ -1,12 +1,16 @@
 // The pith file beside a data set and the estimation of missing rings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "engine/reader_test_support.h"
 
 namespace readers_test {
@@ -227,6 +231,71 @@ TEST_F(MissingRingsTest, AnEarlierLongerEstimationLeavesNothingInTheMeans) {
     // ring has a year mean, so each takes its age mean.
     EXPECT_NEAR(dd.x(2), 3.0, 1e-12);
     EXPECT_NEAR(dd.x(4), 2.0, 1e-12);
+}
+
+// Many series with missing rings, the sums spread over the worker threads: every
+// estimate is the one a plain sweep gives (year mean, else age mean, scaled by the
+// series' present rings over the age means at them), the same with one thread as
+// with many to the last bit.
+TEST_F(MissingRingsTest, ManySeriesEstimatedAsOnePlainSweep) {
+    constexpr int n = 2000;
+    for (int i = 1; i <= n; ++i) {
+        std::vector<double> w(static_cast<std::size_t>(40 + i % 50));
+        for (std::size_t k = 0; k < w.size(); ++k)
+            w[k] = (i * 31 + static_cast<int>(k) * 17) % 37 == 0 ? -1.0 : 0.1 + ((i * 7 + static_cast<int>(k) * 3) % 101) / 50.0;
+        put(i, 1000 + (i * 13) % 900, 1000 + (i * 13) % 900 - 1 - i % 30, w);
+    }
+    // The plain sweep: means by year and by age over the present rings.
+    std::map<long, std::pair<double, int>> year, age;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 0; k < dd.yr(i); ++k) {
+            const int at = dd.ad(i) + k;
+            if (dd.xok(at) == 0) continue;
+            auto& y = year[dd.fy(i) + k];
+            y.first += dd.x(at);
+            ++y.second;
+            auto& a = age[dd.fy(i) + k - dd.pth(i)];
+            a.first += dd.x(at);
+            ++a.second;
+        }
+    auto mean = [](const std::map<long, std::pair<double, int>>& m, long key, double& v) {
+        auto it = m.find(key);
+        if (it == m.end()) return false;
+        v = it->second.first / it->second.second;
+        return true;
+    };
+    std::vector<double> want(static_cast<std::size_t>(dd.ad(n + 1)), 0.0);
+    for (int i = 1; i <= n; ++i) {
+        double s_sum = 0.0, t_sum = 0.0, m = 0.0;
+        for (int k = 0; k < dd.yr(i); ++k) {
+            const int at = dd.ad(i) + k;
+            want[static_cast<std::size_t>(at)] = dd.x(at);
+            if (dd.xok(at) == 0) continue;
+            s_sum += dd.x(at);
+            if (mean(age, dd.fy(i) + k - dd.pth(i), m)) t_sum += m;
+        }
+        for (int k = 0; k < dd.yr(i); ++k) {
+            const int at = dd.ad(i) + k;
+            if (dd.xok(at) != 0) continue;
+            double est = 0.0;
+            if (mean(year, dd.fy(i) + k, m) || mean(age, dd.fy(i) + k - dd.pth(i), m)) est = s_sum / t_sum * m;
+            want[static_cast<std::size_t>(at)] = est;
+        }
+    }
+    const std::vector<double> before(dd.x.data(), dd.x.data() + dd.ad(n + 1) - 1);
+    std::vector<std::vector<double>> got;
+    for (int threads : {1, 8}) {
+        std::copy(before.begin(), before.end(), dd.x.data());
+        stand::set_thread_count(threads);
+        stand::mdet_miss(1, n);
+        stand::set_thread_count(0);
+        got.emplace_back(dd.x.data(), dd.x.data() + dd.ad(n + 1) - 1);
+    }
+    EXPECT_TRUE(got[0] == got[1]);
+    int wrong = 0;  // the first ring position not as the plain sweep gives it
+    for (int at = 1; at < dd.ad(n + 1) && wrong == 0; ++at)
+        if (std::abs(got[0][static_cast<std::size_t>(at - 1)] - want[static_cast<std::size_t>(at)]) > 1e-12) wrong = at;
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

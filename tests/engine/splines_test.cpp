@@ -191,6 +191,87 @@ TEST(Splinec, InPlaceGivesTheSameResult) {
     expect_near_all(y, out, 0.0);
 }
 
+// One period smooths every length the same, to the last bit, as the same period
+// given point by point, whatever was smoothed before: lengths growing and
+// shrinking, other periods in between, more periods and points than the solver
+// keeps factors for, and a series longer than it keeps at all.
+TEST(Splinec, ConstantPeriodRepeatsExactlyWhateverCameBefore) {
+    TestRandom rnd;
+    struct Step {
+        int n, period;
+    };
+    std::vector<Step> steps = {{30, 12}, {80, 12}, {5, 12}, {200, 12}, {3, 12}, {80, 50}, {81, 12}, {4, 50},
+                               {300, 50}, {80, -12}, {600000, 12}, {200, 12}};
+    for (int period = 2; period <= 400; ++period) steps.push_back({2000, period});
+    steps.push_back({2001, 12});
+    steps.push_back({150, 50});
+    for (const Step& st : steps) {
+        const auto y = noisy_series(rnd, st.n);
+        std::vector<double> got(static_cast<std::size_t>(st.n)), want(got);
+        const std::vector<int> s(static_cast<std::size_t>(st.n), st.period);
+        stand::splinet(st.n, y.data(), st.period, got.data());
+        stand::splinec(st.n, y.data(), s.data(), want.data());
+        ASSERT_EQ(got, want) << "n=" << st.n << " period=" << st.period;
+    }
+}
+
+// Series smoothed together come out exactly as each smoothed alone: lanes of equal
+// and unequal lengths (the shortest ones of three and four points take the steps
+// at the top only), lengths that smooth nothing, more points than the solver keeps
+// factors for, and each series in place.
+TEST(SplinetLanes, EachSeriesExactlyAsSmoothedAlone) {
+    TestRandom rnd;
+    struct Lane {
+        int n, period;
+    };
+    const std::vector<std::vector<Lane>> cases = {
+        {{30, 12}, {30, 12}, {30, 12}, {30, 12}},
+        {{50, 10}, {7, 30}, {3, 5}, {120, 50}},
+        {{2, 10}, {40, 12}, {0, 5}, {1, 9}},
+        {{80, 20}, {81, 20}},
+        {{5, 12}, {4, 12}, {3, 12}, {6, 12}},
+        {{4, 3}},
+        {{45, -7}, {45, 7}, {200, 0}},
+        {{600000, 12}, {40, 12}},
+    };
+    for (const auto& lanes : cases) {
+        for (const bool in_place : {false, true}) {
+            const int count = static_cast<int>(lanes.size());
+            std::vector<std::vector<double>> y, want, got;
+            std::vector<int> n, period;
+            for (const Lane& l : lanes) {
+                y.push_back(noisy_series(rnd, l.n));
+                want.emplace_back(static_cast<std::size_t>(l.n));
+                stand::splinet(l.n, y.back().data(), l.period, want.back().data());
+                got.push_back(in_place ? y.back() : std::vector<double>(static_cast<std::size_t>(l.n), -1.0));
+                n.push_back(l.n);
+                period.push_back(l.period);
+            }
+            std::vector<const double*> yp;
+            std::vector<double*> outp;
+            for (int k = 0; k < count; ++k) {
+                yp.push_back(in_place ? got[static_cast<std::size_t>(k)].data() : y[static_cast<std::size_t>(k)].data());
+                outp.push_back(got[static_cast<std::size_t>(k)].data());
+            }
+            stand::splinet_lanes(count, n.data(), yp.data(), period.data(), outp.data());
+            for (int k = 0; k < count; ++k) {
+                const auto& g = got[static_cast<std::size_t>(k)];
+                const auto& e = want[static_cast<std::size_t>(k)];
+                ASSERT_EQ(g.size(), e.size());
+                for (std::size_t i = 0; i < g.size(); ++i) {
+                    // (a period of 0 gives NaN everywhere, alone as together)
+                    if (std::isnan(e[i])) {
+                        EXPECT_TRUE(std::isnan(g[i]));
+                    } else {
+                        ASSERT_EQ(g[i], e[i]) << "lane " << k << " n=" << n[static_cast<std::size_t>(k)] << " point " << i + 1
+                                              << (in_place ? " in place" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Reference of the gap routine: the present values smoothed as consecutive
 // points, each present point its own fit, a missing point the fit of the next
 // present point, trailing missing points the fit of the last present point.

@@ -30,17 +30,18 @@ using rcs_test::TestSeries;
 
 constexpr int many_threads = 8;
 
-// 240 series of 12 to 200 rings over 700 years: a falling growth curve, a shared
-// year signal and noise from a fixed generator; every 7th series has gaps of
-// missing rings, every 11th is shorter than the 20 rings an exponential needs.
-std::vector<TestSeries> data_set() {
+// 240 series (or `count`) of 12 to 200 rings over 700 years: a falling growth
+// curve, a shared year signal and noise from a fixed generator; every 7th series
+// has gaps of missing rings, every 11th is shorter than the 20 rings an
+// exponential needs.
+std::vector<TestSeries> data_set(int count = 240) {
     std::uint32_t state = 2024;
     auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0;
     };
     std::vector<TestSeries> set;
-    for (int s = 1; s <= 240; ++s) {
+    for (int s = 1; s <= count; ++s) {
         TestSeries t;
         const int n = s % 11 == 0 ? 12 + s % 7 : 40 + static_cast<int>(uniform() * 160.0);
         t.fy = 1300 + static_cast<int>(uniform() * 500.0);
@@ -101,6 +102,11 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
+std::string standardise() {
+    stand::detrend();
+    return {};
+}
+
 class ThreadsTest : public testkit::HeadlessScreenTest {
 protected:
     void TearDown() override {
@@ -129,18 +135,25 @@ protected:
         EXPECT_EQ(one.texts, many.texts) << what;
         EXPECT_EQ(one.report, many.report) << what;
     }
-};
 
-std::string standardise() {
-    stand::detrend();
-    return {};
-}
-
-TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
+    // A standardisation's settings on top of the figure defaults.
     struct Case {
         const char* what;
         std::function<void()> setup;
     };
+
+    // Every case standardised with one thread and with many gives the same results.
+    template <std::size_t N>
+    void expect_cases_same(const std::vector<TestSeries>& set, const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            const Result one = run_with(1, set, c.setup, standardise);
+            const Result many = run_with(many_threads, set, c.setup, standardise);
+            expect_same(one, many, c.what);
+        }
+    }
+};
+
+TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
     const Case cases[] = {
         {"RCS, signal-free", [] {}},
         {"RCS, no signal-free passes", [] { dd.sfo = 1; }},
@@ -161,12 +174,22 @@ TEST_F(ThreadsTest, EveryStandardisationIsTheSameWithOneThreadAndWithMany) {
         {"general exponential", [] { dd.idt = 7; dd.sfo = 1; }},
         {"spline, robust mean, normal deviates", [] { dd.idt = 30; dd.krb = 2; dd.idb = 2; }},
     };
-    const std::vector<TestSeries> set = data_set();
-    for (const Case& c : cases) {
-        const Result one = run_with(1, set, c.setup, standardise);
-        const Result many = run_with(many_threads, set, c.setup, standardise);
-        expect_same(one, many, c.what);
-    }
+    expect_cases_same(data_set(), cases);
+}
+
+// A set of more than 100,000 rings, which the RCS passes share out among threads
+// by rows of the curves and the chronology and by blocks of rings: the same
+// results, to the last bit, with one thread and with many.
+TEST_F(ThreadsTest, LargeSetGivesTheSameRcsResultsWithOneThreadAndWithMany) {
+    const Case cases[] = {
+        {"RCS, signal-free", [] {}},
+        {"RCS by age and radius class, residuals", [] { dd.trc = 3; dd.ind = 2; }},
+        {"RCS, robust means", [] { dd.krb = 2; }},
+        {"multi RCS, robust group means, all-series robust mean", [] { dd.src = 2; dd.srcno = 3; dd.krb = 2; dd.bfc = 1; }},
+        {"multi RCS, mean single, unit group means", [] { dd.src = 2; dd.srcno = 3; dd.gtr = 2; dd.bfc = 3; }},
+        {"multi RCS by radius class, all-series mean", [] { dd.src = 2; dd.srcno = 2; dd.trc = 2; dd.bfc = 1; }},
+    };
+    expect_cases_same(data_set(1000), cases);
 }
 
 // The short series' exponential fits fail with a message each: shown in series
@@ -311,6 +334,42 @@ TEST_F(ThreadsTest, BlocksCoverEveryItemOnce) {
             for (int i = lo; i <= hi; ++i) ++seen[static_cast<std::size_t>(i)];
         });
         for (int i = 1; i <= 1000; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << i;
+    }
+}
+
+// Blocks in order: each block's step after its work comes once the blocks before
+// it have had theirs, in ascending order, and the messages of both come in block
+// order, whichever thread did the work.
+TEST_F(ThreadsTest, StepsAfterTheBlocksComeInBlockOrder) {
+    for (int threads : {1, many_threads}) {
+        testkit::open_headless_screen();
+        for (int k = 0; k < 100; ++k) plotkit::headless::push_event(0, 0, 5);
+        stand::set_thread_count(threads);
+        constexpr int blocks = 40;
+        std::vector<int> done(blocks, 0);
+        std::vector<int> order;
+        stand::for_blocks_in_order(
+            blocks,
+            [&](int b) {
+                done[static_cast<std::size_t>(b)] = 1;
+                if (b % 13 == 0) stand::out_err("work " + std::to_string(b));
+            },
+            [&](int b) {
+                EXPECT_EQ(done[static_cast<std::size_t>(b)], 1) << b;
+                order.push_back(b);
+                if (b % 13 == 1) stand::out_err("step " + std::to_string(b));
+            });
+        std::vector<int> ascending(blocks);
+        for (int b = 0; b < blocks; ++b) ascending[static_cast<std::size_t>(b)] = b;
+        EXPECT_EQ(order, ascending) << threads << " threads";
+        std::vector<std::string> texts;
+        for (const auto& p : plotkit::headless::display_list())
+            if (p.kind == plotkit::Kind::Text) texts.push_back(p.text);
+        const std::vector<std::string> expected = {
+            "work 0 - hit key to continue",  "step 1 - hit key to continue",  "work 13 - hit key to continue",
+            "step 14 - hit key to continue", "work 26 - hit key to continue", "step 27 - hit key to continue",
+            "work 39 - hit key to continue"};
+        EXPECT_EQ(texts, expected) << threads << " threads";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "common/test_random.h"
 
 using detdata::dd;
@@ -268,6 +269,33 @@ TEST_F(TransformTest, IntermediatePowerAndRangeOfEverySeries) {
     }
     expect_range_kept(w, got);
     expect_range_kept(noisy, tx_of(2));
+}
+
+// The series are transformed on the worker threads, each with work room of its
+// thread: many series of every kind and length, short after long, must come out
+// as they do one after another.
+TEST_F(TransformTest, ManySeriesOnManyThreadsAsOnOne) {
+    TestRandom rnd;
+    for (int i = 0; i < 130; ++i) {
+        const int n = i % 11 == 5 ? 0 : 20 + (i * 37) % 300;
+        add_series(walk(rnd, n > 0 ? n : 1, 1.0 + (i % 3) * 0.5, i % 3));
+        if (n == 0) dd.yr(dd.nc) = 0;  // a series without rings among them
+    }
+    const Vd widths(dd.tx.data(), dd.tx.data() + dd.ad(dd.nc + 1));
+    Vd one;
+    for (int threads : {1, 4}) {
+        std::copy(widths.begin(), widths.end(), dd.tx.data());
+        stand::set_thread_count(threads);
+        stand::trnfrm();
+        stand::set_thread_count(0);
+        const Vd got(dd.tx.data(), dd.tx.data() + widths.size());
+        if (threads == 1) {
+            one = got;
+            EXPECT_NE(one, widths);  // the transform did something
+        } else {
+            EXPECT_EQ(got, one);
+        }
+    }
 }
 
 TEST_F(TransformTest, ConstantAndEmptySeriesStayFinite) {

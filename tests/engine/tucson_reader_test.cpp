@@ -1,9 +1,12 @@
 // The Tucson decadal reader and the format recognition of read_rft.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "engine/reader_test_support.h"
 
 namespace readers_test {
@@ -185,6 +188,14 @@ TEST_F(TucsonTest, FailureMessages) {
          "%fBad end  " + pad("BAD", 8) + " 1910 1908" + pad("BAD", 12) + hit, true},
         {"unreadable later line", good + "GOOD2   1900   abc\n", "Read2%f GOOD2GOOD fail err =  5010", true},
         {"compact of unknown type", compact_line + "\n", "Compact file unknown type %f" + std::string(hit), false},
+        // The file's edges: nothing but line ends, a NUL byte in a value, the end of
+        // the file right after a line's year (the values read as blanks).
+        {"only carriage returns", "\r\r\r", "File type unknown %f" + std::string(hit), true},
+        {"only line feeds", "\n\n\n\n\n", "File type unknown %f" + std::string(hit), true},
+        {"NUL in a value", tline("NUL", 1900, ramp(10)) + std::string("NUL     1910     1\0   2", 24) + "\n",
+         "Read2%f NULNUL fail err =  5010", true},
+        {"ends after the year", tline("SHORT", 1900, ramp(10)) + "SHORT   1910",
+         "%fBad end  " + pad("SHORT", 8) + " 1910 1908" + pad("SHORT", 12) + hit, true},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,6 +376,125 @@ TEST_F(TucsonTest, SpanOfMoreThan10000Years) {
     o = load(f);
     EXPECT_TRUE(o.messages.empty());
     EXPECT_EQ(dd.nc, 2);
+}
+
+// A last line far longer than its record, with no line feed after it: its record
+// is its first 72 columns, and the series reads whole.
+TEST_F(TucsonTest, LongLastLineWithoutLineFeed) {
+    std::string text = tseries("LONG", 1900, ramp(12), 999);
+    text.pop_back();
+    text = pad(text, text.size() + 72 - (text.size() - text.rfind('\n') - 1)) + std::string(100000, 'x');
+    Outcome o = load(write("long.raw", text));
+    EXPECT_FALSE(o.stopped);
+    EXPECT_TRUE(o.messages.empty());
+    ASSERT_EQ(dd.nc, 1);
+    EXPECT_EQ(dd.yr(1), 12);
+    EXPECT_NEAR(dd.x(12), 1.11, 1e-12);
+}
+
+// A data set of more lines than the reader takes at once: read with one thread and
+// with many it shows the same messages, stops at the same line and leaves the same
+// store, also when the line that ends the reading comes late in the file.
+class TucsonLargeTest : public TucsonTest {
+protected:
+    static constexpr int series = 5000;
+    static constexpr int rings = 140;
+    // Ring k (1-based) of series s, in hundredths.
+    static int width(int s, int k) { return 100 + (7 * s + 13 * k) % 900; }
+
+    static std::vector<std::string> lines() {
+        std::string text;
+        for (int s = 1; s <= series; ++s) {
+            std::vector<int> w;
+            for (int k = 1; k <= rings; ++k) w.push_back(width(s, k));
+            char name[16];
+            std::snprintf(name, sizeof name, "S%05d", s);
+            text += tseries(name, 1001 + s % 50, w, 999);
+        }
+        std::vector<std::string> out;
+        for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+            e = text.find('\n', b);
+            out.push_back(text.substr(b, e - b));
+        }
+        return out;
+    }
+
+    struct Store {
+        Outcome outcome;
+        int nc = 0;
+        std::vector<std::string> names;
+        std::vector<int> fy, yr, ad;
+        std::vector<double> x;
+    };
+    // Loads the file with `threads` threads; the series table up to the last series
+    // begun and the rings before the first free position.
+    Store load_with(const std::string& f, int threads) {
+        dd.nc = 0;
+        stand::set_thread_count(threads);
+        Store st;
+        st.outcome = load(f);
+        stand::set_thread_count(0);
+        st.nc = dd.nc;
+        for (int s = 1; s <= series; ++s) {
+            st.names.push_back(dd.nam(s).str());
+            st.fy.push_back(dd.fy(s));
+            st.yr.push_back(dd.yr(s));
+            st.ad.push_back(dd.ad(s));
+        }
+        for (int k = 1; k <= series * rings; ++k) st.x.push_back(dd.x(k));
+        detdata::reset_store();
+        return st;
+    }
+};
+
+TEST_F(TucsonLargeTest, ManyThreadsReadAsOne) {
+    const std::vector<std::string> all = lines();
+    ASSERT_GT(all.size(), 70001u);
+    struct Change {
+        const char* what;
+        std::size_t line;  // 0-based
+        std::size_t col;   // 0-based
+        const char* text;
+        bool stops;
+    };
+    const Change changes[] = {
+        {"none", 0, 0, "S00001", false},
+        {"unreadable value late", 70000, 12, "  12x ", true},
+        {"blank name inside a series late", 70000, 0, "        ", true},
+        {"unreadable value early", 20, 30, "-+", true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> ls = all;
+        ls[c.line].replace(c.col, std::strlen(c.text), c.text);
+        std::string text;
+        for (const std::string& l : ls) text += l + "\n";
+        const std::string f = write("large.raw", text);
+        const Store one = load_with(f, 1);
+        const Store many = load_with(f, 8);
+        EXPECT_EQ(one.outcome.stopped, c.stops);
+        EXPECT_EQ(many.outcome.stopped, one.outcome.stopped);
+        EXPECT_EQ(many.outcome.messages, one.outcome.messages);
+        EXPECT_EQ(one.outcome.messages.empty(), std::string(c.what) == "none");
+        EXPECT_EQ(many.nc, one.nc);
+        EXPECT_EQ(many.names, one.names);
+        EXPECT_EQ(many.fy, one.fy);
+        EXPECT_EQ(many.yr, one.yr);
+        EXPECT_EQ(many.ad, one.ad);
+        EXPECT_TRUE(many.x == one.x);
+        // The series before the one with the changed line are in the store as
+        // written, also when the reading stopped.
+        const int changed = std::string(c.what) == "none" ? series + 1 : std::stoi(all[c.line].substr(1, 5));
+        if (changed > series) {
+            EXPECT_EQ(one.nc, series);
+        }
+        int wrong = 0;  // the first series with a ring not as written
+        for (int s = 1; s < changed && wrong == 0; ++s)
+            for (int k = 1; k <= rings; ++k)
+                if (std::abs(one.x[static_cast<std::size_t>(one.ad[s - 1] - 1 + k - 1)] - width(s, k) / 100.0) > 1e-12)
+                    wrong = s;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

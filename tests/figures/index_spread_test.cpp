@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "tests/figures/spread_fixture.h"
 
 using detdata::dd;
@@ -214,6 +215,59 @@ TEST_F(IndexSpreadTest, RingsOutsideTheSlotsYearsAreLeftOut) {
     EXPECT_EQ(dd.cfy(1), 1904);
     EXPECT_EQ(dd.crn(11, 3), 5.0);
     EXPECT_EQ(dd.num(6, 2), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Many series over several hundred years, so the rows fall into several blocks:
+// each row's sums come out as the plain loop over the series in their order gives
+// them, to the last bit, with one thread and with many.
+TEST(YearSumsTest, EveryRowSumsItsSeriesInSeriesOrderWithOneThreadAndWithMany) {
+    detdata::reset_store();
+    constexpr int first_year = 1500, rows = 400;
+    int at = 1;
+    dd.nc = 90;
+    for (int t = 1; t <= dd.nc; ++t) {
+        dd.fy(t) = 1460 + (37 * t) % 420;  // some start before row 1, some end past the rows
+        dd.yr(t) = 30 + (53 * t) % 170;
+        dd.ly(t) = dd.fy(t) + dd.yr(t) - 1;
+        dd.ad(t) = at;
+        for (int j = 0; j < dd.yr(t); ++j, ++at) {
+            dd.xok(at) = (t + j) % 11 == 0 ? 0 : 1;
+            dd.dx(at) = 0.1 + std::fmod(0.7071 * t + 0.3183 * j * j, 1.9);
+        }
+    }
+    dd.ad(dd.nc + 1) = at;
+
+    std::vector<double> sum(rows, 0.0), sumsq(rows, 0.0);
+    std::vector<int> count(rows, 0);
+    for (int t = 1; t <= dd.nc; ++t)
+        for (int j = 0; j < dd.yr(t); ++j) {
+            const int row = dd.fy(t) + j - first_year + 1;
+            const int p = dd.ad(t) + j;
+            if (row < 1 || row > rows || dd.xok(p) == 0) continue;
+            sum[static_cast<std::size_t>(row - 1)] += dd.dx(p);
+            sumsq[static_cast<std::size_t>(row - 1)] += dd.dx(p) * dd.dx(p);
+            ++count[static_cast<std::size_t>(row - 1)];
+        }
+
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(threads);
+        stand::set_thread_count(threads);
+        std::vector<double> s(rows, 0.0), q(rows, 0.0);
+        std::vector<int> c(rows, 0);
+        figures::year_sums(dd.dx.data(), first_year, rows, s.data(), q.data(), c.data());
+        EXPECT_EQ(s, sum);
+        EXPECT_EQ(q, sumsq);
+        EXPECT_EQ(c, count);
+        std::vector<double> s2(rows, 0.0), q2(rows, 0.0);
+        figures::year_sums(dd.dx.data(), first_year, rows, s2.data(), q2.data(), nullptr);
+        EXPECT_EQ(s2, sum);
+    }
+    stand::set_thread_count(0);
+    EXPECT_GT(*std::min_element(count.begin(), count.end()), 3);  // every row reached
 }
 
 }  // namespace

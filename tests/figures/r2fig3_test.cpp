@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/detdata.h"
+#include "engine/parallel.h"
 #include "plotkit/headless.h"
 #include "plotkit/plotkit.h"
 
@@ -70,6 +71,33 @@ TEST(CountBinsTest, EveryValueIsCountedOnce) {
     EXPECT_DOUBLE_EQ(hist[999], 2.0);
     EXPECT_DOUBLE_EQ(hist[0], 2.0);
     EXPECT_DOUBLE_EQ(hist[600], 2.0);
+}
+
+TEST(CountBinsTest, ManyValuesAddToWhatTheBinsHeldWithOneThreadAndWithMany) {
+    // 200 values in every bin but the second: bin b (1-based) gets z = (b - 501) / 100,
+    // in an order that visits the bins round and round, over several blocks of
+    // values; bin 2's values are moved to bin 1.
+    constexpr int n = 200 * 1000;
+    std::vector<double> z(n);
+    for (int i = 0; i < n; ++i) z[static_cast<std::size_t>(i)] = i % 1000 == 1 ? -6.0 : (i % 1000 - 500) / 100.0;
+    // Bins that start from whole numbers, and bins one of which does not.
+    for (const double third : {0.0, 0.5}) {
+        for (int threads : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "bin 3 from " << third << ", threads " << threads);
+            stand::set_thread_count(threads);
+            std::vector<double> hist(1000, 0.0);
+            hist[0] = 3.0;
+            hist[1] = -0.0;  // nothing counted into it: it stays -0
+            hist[2] = third;
+            figures::count_bins(n, z.data(), hist.data());
+            EXPECT_EQ(hist[0], 403.0);
+            EXPECT_EQ(hist[1], 0.0);
+            EXPECT_TRUE(std::signbit(hist[1]));
+            EXPECT_EQ(hist[2], third + 200.0);
+            for (int b = 4; b <= 1000; ++b) EXPECT_EQ(hist[static_cast<std::size_t>(b - 1)], 200.0) << b;
+        }
+    }
+    stand::set_thread_count(0);
 }
 
 class DrawTest : public ::testing::Test {

@@ -57,6 +57,32 @@ TEST(Kiss, SameSeedSameStreamAndRange) {
     }
 }
 
+// Filling an array and putting back a saved state are other ways to the same
+// stream: every value, and the value after them, as from single calls.
+TEST(Kiss, FillAndRestoreContinueTheSameStream) {
+    for (int count : {0, 1, 2, 7, 1000}) {
+        SCOPED_TRACE(count);
+        rcs::kiss_seed_all(12848);
+        std::vector<double> single;
+        for (int k = 0; k < count; ++k) single.push_back(rcs::kiss_uniform());
+        const double after = rcs::kiss_uniform();
+
+        rcs::kiss_seed_all(12848);
+        std::vector<double> filled(static_cast<std::size_t>(count) + 1, -1.0);
+        rcs::kiss_fill(filled.data(), count);
+        EXPECT_EQ(filled.back(), -1.0);  // nothing past count
+        filled.pop_back();
+        EXPECT_EQ(filled, single);
+        const rcs::KissState saved = rcs::kiss_state();
+        EXPECT_EQ(rcs::kiss_uniform(), after);
+
+        rcs::kiss_seed_all(5);  // elsewhere in between
+        (void)rcs::kiss_uniform();
+        rcs::kiss_restore(saved);
+        EXPECT_EQ(rcs::kiss_uniform(), after);
+    }
+}
+
 TEST(Kiss, NeighbouringSeedsDiffer) {
     rcs::kiss_seed_all(10);
     double a = rcs::kiss_uniform();

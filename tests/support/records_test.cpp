@@ -503,4 +503,51 @@ TEST(Robustness, ArbitraryLinesAndDescriptors) {
     }
 }
 
+// The fixed-column fast path reads an I field exactly as the general interpreter
+// does, whether the line has columns before the field (the field is loaded as one
+// word with them) or not, and whether the line ends inside the field.
+struct IntAtCase {
+    const char* field;  // the field's columns; a line may end inside it
+    bool reads;
+    int value;
+};
+const IntAtCase int_at_cases[] = {
+    {"   123", true, 123},     {"  -123", true, -123},      {"123456", true, 123456}, {"      ", true, 0},
+    {"", true, 0},             {"  12", true, 12},          {" 1 2  ", true, 12},     {"   +12", true, 12},
+    {"  - 12", true, -12},     {"    -0", true, 0},         {"   -  ", false, 0},     {"  1-2 ", false, 0},
+    {"  12x ", false, 0},      {"  --1 ", false, 0},        {"  +-1 ", false, 0},     {"  12- ", false, 0},
+    {"   1.0", false, 0},      {"-99999", true, -99999},    {"999999", true, 999999}, {"  \t 1", false, 0},
+    {"0000 7", true, 7},       {"  -999", true, -999},
+};
+
+TEST(RecordRead, IntFieldAtFixedColumns) {
+    for (const IntAtCase& c : int_at_cases) {
+        for (const std::string& before : {std::string(), std::string("X"), std::string("ABCDEFGHIJ")}) {
+            const std::string line = before + c.field;
+            SCOPED_TRACE("[" + line + "]");
+            int v = -77;
+            EXPECT_EQ(rcs::read_int_at<6>(line, before.size(), v), c.reads);
+            EXPECT_EQ(v, c.reads ? c.value : -77);  // untouched when it does not read
+            // The general interpreter agrees.
+            int g = -77;
+            const std::string fmt = before.empty() ? "(I6)" : "(" + std::to_string(before.size()) + "X,I6)";
+            EXPECT_EQ(rcs::read_record(line, fmt, g), c.reads ? rcs::ios_ok : rcs::ios_bad_record);
+            if (c.reads) {
+                EXPECT_EQ(g, c.value);
+            }
+        }
+    }
+    // A NUL byte is no digit, and the fields of other widths keep to their columns.
+    int v = -77;
+    EXPECT_FALSE(rcs::read_int_at<6>(std::string_view("ABCD  \0 12", 10), 4, v));
+    EXPECT_TRUE(rcs::read_int_at<4>("ABC     1905   123", 8, v));
+    EXPECT_EQ(v, 1905);
+    EXPECT_TRUE(rcs::read_int_at<8>("-1234567", 0, v));
+    EXPECT_EQ(v, -1234567);
+    EXPECT_TRUE(rcs::read_int_at<8>("xx99999999", 2, v));
+    EXPECT_EQ(v, 99999999);
+    EXPECT_TRUE(rcs::read_int_at<1>("x7", 1, v));
+    EXPECT_EQ(v, 7);
+}
+
 }  // namespace
