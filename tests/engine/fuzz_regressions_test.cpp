@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +129,157 @@ TEST(FuzzHarness, EveryBaseIsRestoredAfterAnyInput) {
                 expect_base(b);
             }
         }
+    }
+    plotkit::headless::reset();
+    std::filesystem::remove_all(reader_fuzz::work_dir());
+}
+
+}  // namespace
+
+namespace {
+
+using reader_fuzz::Base;
+
+// The whole store a base input starts from: every column of every series row, and
+// the rings below the base's free ring.
+struct StoreCopy {
+    int nc = 0;
+    std::vector<std::string> nam;
+    std::vector<int> fy, ly, yr, pth, ad, xok;
+    std::vector<double> pthr, x;
+};
+
+StoreCopy copy_store(Base b) {
+    using detdata::dd;
+    StoreCopy c;
+    c.nc = dd.nc;
+    for (int i = 1; i <= detdata::max_series; ++i) {
+        c.nam.push_back(dd.nam(i).str());
+        c.fy.push_back(dd.fy(i));
+        c.ly.push_back(dd.ly(i));
+        c.yr.push_back(dd.yr(i));
+        c.pth.push_back(dd.pth(i));
+        c.pthr.push_back(dd.pthr(i));
+    }
+    c.ad.assign(dd.ad.data(), dd.ad.data() + detdata::max_series + 1);
+    const int rings = reader_fuzz::base_free_ring(b) - 1;
+    c.x.assign(dd.x.data(), dd.x.data() + rings);
+    c.xok.assign(dd.xok.data(), dd.xok.data() + rings);
+    return c;
+}
+
+// The first table in which two copies differ ("" when they are equal).
+std::string first_difference(const StoreCopy& a, const StoreCopy& b) {
+    if (a.nc != b.nc) return "nc";
+    if (a.nam != b.nam) return "nam";
+    if (a.fy != b.fy) return "fy";
+    if (a.ly != b.ly) return "ly";
+    if (a.yr != b.yr) return "yr";
+    if (a.pth != b.pth) return "pth";
+    if (a.pthr != b.pthr) return "pthr";
+    if (a.ad != b.ad) return "ad";
+    if (a.x != b.x) return "x";
+    if (a.xok != b.xok) return "xok";
+    return "";
+}
+
+// Every kept input in every mode, once as it is and once loaded twice, and cut
+// short in the middle (a reading that stops half way).
+std::vector<std::string> mixed_inputs() {
+    std::vector<std::string> out;
+    for (const auto& f : kept_inputs()) {
+        std::ifstream in(f, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) continue;
+        for (int mode = 0; mode < 6; ++mode) {
+            std::string v = bytes;
+            v[0] = static_cast<char>(mode + ((out.size() % 2) != 0 ? 8 : 0));
+            out.push_back(v);
+            out.push_back(v.substr(0, 1 + v.size() / 2));
+        }
+    }
+    return out;
+}
+
+// After any sequence of inputs, each base the harness puts back equals the one it
+// built first, in every row and every ring it holds: a restore that left anything
+// of a reading behind would let later inputs start from a store no reader sees.
+TEST(FuzzHarness, RestoredStoreEqualsAFreshlyBuiltOne) {
+    const Base bases[] = {Base::empty, Base::many_series, Base::many_rings};
+    std::vector<StoreCopy> fresh;
+    for (Base b : bases) {
+        reader_fuzz::store_state() = reader_fuzz::StoreState{};
+        reader_fuzz::prepare_store(b);
+        fresh.push_back(copy_store(b));
+    }
+    const auto inputs = mixed_inputs();
+    ASSERT_FALSE(inputs.empty());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        run(inputs[k]);
+        // Each base in turn, so every switch from one base to another is met.
+        const int b = static_cast<int>(k % 3);
+        SCOPED_TRACE("input " + std::to_string(k) + ", base " + std::to_string(b));
+        reader_fuzz::prepare_store(bases[b]);
+        EXPECT_EQ(first_difference(copy_store(bases[b]), fresh[static_cast<std::size_t>(b)]), "");
+    }
+    plotkit::headless::reset();
+    std::filesystem::remove_all(reader_fuzz::work_dir());
+}
+
+// The check after a reading keeps every promise: a store that breaks any one of
+// them, in a row of the base or in one the reading added, stops the fuzzer.
+TEST(FuzzHarnessDeathTest, CheckCatchesEveryBrokenPromise) {
+    using detdata::dd;
+    // Two series read into the store of 5998 one-ring series: rows 5999 and 6000.
+    run(std::string(1, '\x04') +
+        "AAA     1901   120   130   140   150   160   170   170   180   190\n"
+        "AAA     1910   120   130   999\n"
+        "BBB     1905   100   110   120   130   140\n"
+        "BBB     1910 -9999\n");
+    ASSERT_EQ(dd.nc, 6000);
+    const int from = reader_fuzz::base_free_ring(Base::many_series);
+    reader_fuzz::check_store(Base::many_series, from);  // the reading kept every promise
+
+    struct Broken {
+        const char* what;
+        void (*apply)();
+    };
+    const Broken cases[] = {
+        {"too many series", [] { dd.nc = detdata::max_series + 1; }},
+        {"a base row's rings apart from its first ring position", [] { dd.yr(10) = 2; }},
+        {"a base row's last year", [] { dd.ly(20) = 1001; }},
+        {"a base row's pith after its first ring", [] { dd.pth(30) = 1000; }},
+        {"a base row's pith distance", [] { dd.pthr(40) = 0.0; }},
+        {"the first row's first ring", [] { dd.ad(1) = 2; }},
+        {"a read row's ring count", [] { dd.yr(5999) = -1; }},
+        {"a read row of more rings than a series holds",
+         [] {
+             dd.yr(6000) = stand::max_series_rings + 1;
+             dd.ly(6000) = dd.fy(6000) + dd.yr(6000) - 1;
+             dd.ad(6001) = dd.ad(6000) + dd.yr(6000);
+         }},
+        {"a read row's last year", [] { dd.ly(5999) += 1; }},
+        {"a read row's next first ring", [] { dd.ad(6001) += 1; }},
+        {"a read row's pith in its first year", [] { dd.pth(6000) = dd.fy(6000); }},
+        {"a read row's ages past the regional curves", [] { dd.pth(6000) = dd.ly(6000) - detdata::max_ages; }},
+        {"a read row's pith distance past the radius classes", [] { dd.pthr(5999) = detdata::max_ages + 0.5; }},
+        {"a read row's years beyond the rows of a chronology",
+         [] {
+             dd.fy(6000) = 1000 - detdata::max_rows;
+             dd.ly(6000) = dd.fy(6000) + dd.yr(6000) - 1;
+             dd.pth(6000) = dd.fy(6000) - 1;
+         }},
+        {"a read ring that is no number", [] { dd.x(dd.ad(6000)) = std::nan(""); }},
+        {"a read ring beyond the largest width", [] { dd.x(dd.ad(6001) - 1) = -HUGE_VAL; }},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                c.apply();
+                reader_fuzz::check_store(Base::many_series, from);
+            },
+            "");
     }
     plotkit::headless::reset();
     std::filesystem::remove_all(reader_fuzz::work_dir());
