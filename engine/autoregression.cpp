@@ -255,9 +255,10 @@ void armod(int p) {
 void ar_model() {
     auto& dd = detdata::dd;
     if (dd.jrb == 1) {
-        for_each_series([&dd](int i) {
-            const int a0 = dd.ad(i);
-            for (int j = a0; j < a0 + dd.yr(i); ++j) dd.ax(j) = dd.dx(j);
+        for_each_series([](int i) {
+            auto& d = detdata::dd;
+            const int a0 = d.ad(i);
+            for (int j = a0; j < a0 + d.yr(i); ++j) d.ax(j) = d.dx(j);
         });
         return;
     }
