@@ -145,20 +145,17 @@ struct KeyPos {
     int pos;
 };
 
-std::uint64_t key_of(const KeyPos& e) { return e.key; }
-
 // Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
 // time for keys spread over their range: one pass deals them into buckets of equal
 // key range, in order, and each bucket, a few entries as a rule, is sorted by
 // itself. `spare` is work room; the result is left in e.
-template <class Entry>
-void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
+void bucket_sort(std::vector<KeyPos>& e, std::vector<KeyPos>& spare) {
     const std::size_t size = e.size();
     if (size < 2) return;
-    std::uint64_t lo = key_of(e[0]), hi = lo;
-    for (const Entry& x : e) {
-        lo = std::min(lo, key_of(x));
-        hi = std::max(hi, key_of(x));
+    std::uint64_t lo = e[0].key, hi = lo;
+    for (const KeyPos& x : e) {
+        lo = std::min(lo, x.key);
+        hi = std::max(hi, x.key);
     }
     // As many buckets as entries, at most 2^18.
     const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 18);
@@ -167,29 +164,29 @@ void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
     const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
     static std::vector<std::uint32_t> start;
     start.assign(buckets + 1, 0u);
-    for (const Entry& x : e) ++start[static_cast<std::size_t>((key_of(x) - lo) >> shift) + 1];
+    for (const KeyPos& x : e) ++start[static_cast<std::size_t>((x.key - lo) >> shift) + 1];
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
     spare.resize(size);
     {
         static std::vector<std::uint32_t> at;
         at.assign(start.begin(), start.end() - 1);
-        for (const Entry& x : e) spare[at[static_cast<std::size_t>((key_of(x) - lo) >> shift)]++] = x;
+        for (const KeyPos& x : e) spare[at[static_cast<std::size_t>((x.key - lo) >> shift)]++] = x;
     }
     e.swap(spare);
-    const auto by_key = [](const Entry& x, const Entry& y) { return key_of(x) < key_of(y); };
+    const auto by_key = [](const KeyPos& x, const KeyPos& y) { return x.key < y.key; };
     // Each bucket apart, so on the worker threads in blocks of buckets.
     const int last_bucket = static_cast<int>(buckets) - 1;
     for_blocks(0, last_bucket, last_bucket / 64 + 1, [&](int b_lo, int b_hi) {
         for (int b = b_lo; b <= b_hi; ++b) {
-            Entry* first = e.data() + start[static_cast<std::size_t>(b)];
-            Entry* last = e.data() + start[static_cast<std::size_t>(b) + 1];
+            KeyPos* first = e.data() + start[static_cast<std::size_t>(b)];
+            KeyPos* last = e.data() + start[static_cast<std::size_t>(b) + 1];
             if (last - first > 24) {
                 std::sort(first, last, by_key);
                 continue;
             }
-            for (Entry* q = first + 1; q < last; ++q) {
-                const Entry t = *q;
-                Entry* k = q;
+            for (KeyPos* q = first + 1; q < last; ++q) {
+                const KeyPos t = *q;
+                KeyPos* k = q;
                 for (; k > first && by_key(t, k[-1]); --k) *k = k[-1];
                 *k = t;
             }

@@ -132,9 +132,6 @@ void for_each_series(F&& f) {
     for_each_item(1, n, grain, f);
 }
 
-}  // namespace stand
-
-namespace stand {
 
 // Calls body(lo, hi) over consecutive ranges of the rows first..last that together
 // cover them once, each holding about the same share of the rows' weights
@@ -171,10 +168,6 @@ void for_weighted_rows(int first, int last, const int* weight, long grain, Body&
         if (lo <= hi) body(lo, hi);
     });
 }
-
-}  // namespace stand
-
-namespace stand {
 
 // Calls work(b) for blocks b = 0 .. blocks-1 on the worker threads and after each
 // block's work then(b), one block at a time in ascending order: a running result
