@@ -39,12 +39,8 @@ int read_values(std::istream& in, std::string_view layout, double* x, int n) {
     }
 }
 
-}  // namespace
-
-void read_compact(std::string_view file) {
+void read_compact_from(std::istream& in, std::string_view file) {
     auto& dd = detdata::dd;
-    std::ifstream in;
-    read_open(in, file);
     const int first = dd.nc + 1;
     int kept = dd.nc;
 
@@ -102,9 +98,22 @@ void read_compact(std::string_view file) {
             }
         }
     }
-    in.close();
     dd.nc = kept;
     read_pith(file, first, kept);
+}
+
+}  // namespace
+
+void read_compact(std::string_view file) {
+    std::ifstream in;
+    read_open(in, file);
+    read_compact_from(in, file);
+}
+
+void read_compact(std::string_view file, const FileLines& f) {
+    if (!LinesStream::whole(f)) return read_compact(file);
+    LinesStream in(f);
+    read_compact_from(in, file);
 }
 
 }  // namespace stand

@@ -44,10 +44,10 @@ int keyword_number(const Text<32>& line, std::size_t from, std::size_t to, const
 
 }  // namespace
 
-void read_heidel(std::string_view file) {
+namespace {
+
+void read_heidel_from(std::istream& in, std::string_view file) {
     auto& dd = detdata::dd;
-    std::ifstream in;
-    read_open(in, file);
     std::string raw;
     Text<32> line;
     dd.ios = next_line(in, raw, line);
@@ -149,9 +149,22 @@ void read_heidel(std::string_view file) {
             }
         }
     }
-    in.close();
     read_pith(file, first, kept);
     dd.nc = kept;
+}
+
+}  // namespace
+
+void read_heidel(std::string_view file) {
+    std::ifstream in;
+    read_open(in, file);
+    read_heidel_from(in, file);
+}
+
+void read_heidel(std::string_view file, const FileLines& f) {
+    if (!LinesStream::whole(f)) return read_heidel(file);
+    LinesStream in(f);
+    read_heidel_from(in, file);
 }
 
 }  // namespace stand

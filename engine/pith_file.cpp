@@ -59,8 +59,12 @@ void read_pith(std::string_view file, int first, int last) {
             return;
         }
     }
-    std::ifstream in;
-    read_open(in, pname);
+    thread_local FileLines lines;
+    load_lines(pname, lines);
+    std::ifstream file_in;
+    if (!LinesStream::whole(lines)) read_open(file_in, pname);
+    LinesStream read_in(lines);
+    std::istream& in = LinesStream::whole(lines) ? static_cast<std::istream&>(read_in) : file_in;
     const std::string shown = padded_name(pname);
     std::string raw;
     for (int j = first; j <= last; ++j) {
@@ -92,7 +96,6 @@ void read_pith(std::string_view file, int first, int last) {
             dd.pthr(j) = 0.1;
         }
     }
-    in.close();
     for (int j = first; j <= last; ++j) dd.pthr(j) *= 10.0;
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <fstream>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +30,16 @@ void read_rft(std::string_view file);
 // Reads a Tucson decadal file after skipping `nhead` header lines; appends its series.
 void read_raw(std::string_view file, int nhead);
 
-// Reads a keyword ("HEADER:") file; appends its series.
-void read_heidel(std::string_view file);
+class FileLines;
 
-// Reads a compact file; appends its series.
+// Reads a keyword ("HEADER:") file; appends its series. The second form reads the
+// lines of `file` already loaded into `f`.
+void read_heidel(std::string_view file);
+void read_heidel(std::string_view file, const FileLines& f);
+
+// Reads a compact file; appends its series (from `f` as read_heidel does).
 void read_compact(std::string_view file);
+void read_compact(std::string_view file, const FileLines& f);
 
 // Gives series first..last their pith year `pth` and distance `pthr` from the pith
 // file beside `file` ("pth", then "PTH" extension), or the defaults.
@@ -66,6 +73,23 @@ private:
     std::vector<std::string_view> lines_;
     std::size_t next_ = 0;  // where the next line starts
 };
+
+// The bytes of a file read at once, as a stream for the line readers: what they
+// read from it is what reading the file again would give (an existing file that
+// was read as a whole; see `whole`).
+class LinesStream : private std::streambuf, public std::istream {
+public:
+    explicit LinesStream(const FileLines& f) : std::istream(static_cast<std::streambuf*>(this)) {
+        char* b = const_cast<char*>(f.text.data());  // only ever read
+        setg(b, b, b + f.size);
+    }
+    // Whether `f` holds its file as a whole, read without an error.
+    static bool whole(const FileLines& f) { return f.end_status == rcs::ios_eof; }
+};
+
+// Opens and reads the file `file` as read_open and read_lines do, with the same
+// messages and stops; an existing file is read at once without a stream.
+void load_lines(std::string_view file, FileLines& f);
 
 // Reads the file `file`, open as `in`, to its end into `f` (the buffers are reused).
 // A read error ends the lines, and reading past them gives EIO as the line reader

@@ -162,9 +162,7 @@ long read_whole_file(const std::string& name, std::string& t) {
 // next reading).
 FileLines& data_lines(std::string_view file) {
     thread_local FileLines f;
-    std::ifstream in;
-    read_open(in, file);
-    read_lines(in, file, f);
+    load_lines(file, f);
     return f;
 }
 
@@ -427,6 +425,27 @@ bool read_open(std::ifstream& in, std::string_view file) {
     rcs::stop_program();
 }
 
+void load_lines(std::string_view file, FileLines& f) {
+    auto& dd = detdata::dd;
+    const std::string name(rcs::trim(file));
+    // An existing file read at once needs no stream of its own; any other case goes
+    // the way of opening it, with its messages.
+    if (rcs::file_exists(name)) {
+        const long at_once = read_whole_file(name, f.text);
+        if (at_once >= 0) {
+            dd.fileok = 1;
+            dd.ios = rcs::ios_ok;
+            f.size = static_cast<std::size_t>(at_once);
+            f.end_status = rcs::ios_eof;
+            f.restart();
+            return;
+        }
+    }
+    std::ifstream in;
+    read_open(in, file);
+    read_lines(in, file, f);
+}
+
 void read_lines(std::ifstream& in, std::string_view file, FileLines& f) {
     const long at_once = read_whole_file(std::string(rcs::trim(file)), f.text);
     std::size_t n = 0;
@@ -477,14 +496,14 @@ void read_rft(std::string_view file) {
     if (io_err("Read ", file)) rcs::stop_program();
 
     if (line.sub(1, 7) == std::string_view("HEADER:")) {
-        read_heidel(file);
+        read_heidel(file, f);
     } else if (line.at(72) == '(' && line.at(79) == ')') {
         const char type = line.at(76);
         if (type != '3' && type != '4' && type != '5') {
             out_err("Compact file unknown type " + std::string(file));
             return;
         }
-        read_compact(file);
+        read_compact(file, f);
     } else {
         std::size_t i = 1;
         while (!tucson_data_line(line)) {

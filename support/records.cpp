@@ -198,20 +198,33 @@ private:
 
 // The descriptors seen so far, by text. Bounded so that formats read from data
 // files cannot make it grow without end.
+// A reader alternates among a few formats line by line, so the last few found
+// are looked at first.
 const Program& program_for(std::string_view fmt) {
+    struct Recent {
+        std::string key;
+        const Program* program = nullptr;
+    };
+    constexpr std::size_t n_recent = 8;
     thread_local std::map<std::string, Program, std::less<>> cache;
-    thread_local std::string last_key;
-    thread_local const Program* last = nullptr;
-    if (last != nullptr && fmt == last_key) return *last;
+    thread_local std::array<Recent, n_recent> recent;
+    thread_local std::size_t next_slot = 0;
+    for (const Recent& r : recent)
+        if (r.program != nullptr && r.key.size() == fmt.size() && r.key == fmt) return *r.program;
     auto it = cache.find(fmt);
     if (it == cache.end()) {
         Program p = Parser(fmt).parse();
-        if (cache.size() >= 512) cache.clear();
+        if (cache.size() >= 512) {
+            cache.clear();
+            for (Recent& r : recent) r.program = nullptr;
+        }
         it = cache.emplace(std::string(fmt), std::move(p)).first;
     }
-    last_key.assign(fmt);
-    last = &it->second;
-    return *last;
+    Recent& r = recent[next_slot];
+    next_slot = (next_slot + 1) % n_recent;
+    r.key.assign(fmt);
+    r.program = &it->second;
+    return *r.program;
 }
 
 [[noreturn]] void mismatch(const char* what) { throw BadDescriptor(what); }
@@ -356,15 +369,11 @@ bool parse_logical_field(std::string_view f, int& out) {
 // characters, a narrower one is left-justified and padded.
 void store_chars(char* dst, std::size_t n, std::string_view field, std::size_t w) {
     // field holds the first field.size() <= w columns; the rest are blanks.
-    if (w >= n) {
-        std::size_t from = w - n;
-        for (std::size_t k = 0; k < n; ++k) {
-            std::size_t col = from + k;
-            dst[k] = col < field.size() ? field[col] : ' ';
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) dst[k] = k < field.size() ? field[k] : ' ';
-    }
+    // A wider field keeps its last n columns; a narrower one is padded with blanks.
+    const std::size_t from = w >= n ? w - n : 0;
+    const std::size_t have = field.size() > from ? std::min(field.size() - from, n) : 0;
+    if (have > 0) std::memcpy(dst, field.data() + from, have);
+    std::memset(dst + have, ' ', n - have);
 }
 
 // Outcome of reading one line against the descriptor.
