@@ -105,15 +105,11 @@ void read_compact_from(std::istream& in, std::string_view file) {
 }  // namespace
 
 void read_compact(std::string_view file) {
-    std::ifstream in;
-    read_open(in, file);
-    read_compact_from(in, file);
+    read_loaded(file, nullptr, [file](std::istream& in) { read_compact_from(in, file); });
 }
 
 void read_compact(std::string_view file, const FileLines& f) {
-    if (!LinesStream::whole(f)) return read_compact(file);
-    LinesStream in(f);
-    read_compact_from(in, file);
+    read_loaded(file, &f, [file](std::istream& in) { read_compact_from(in, file); });
 }
 
 }  // namespace stand

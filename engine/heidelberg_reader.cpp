@@ -156,15 +156,11 @@ void read_heidel_from(std::istream& in, std::string_view file) {
 }  // namespace
 
 void read_heidel(std::string_view file) {
-    std::ifstream in;
-    read_open(in, file);
-    read_heidel_from(in, file);
+    read_loaded(file, nullptr, [file](std::istream& in) { read_heidel_from(in, file); });
 }
 
 void read_heidel(std::string_view file, const FileLines& f) {
-    if (!LinesStream::whole(f)) return read_heidel(file);
-    LinesStream in(f);
-    read_heidel_from(in, file);
+    read_loaded(file, &f, [file](std::istream& in) { read_heidel_from(in, file); });
 }
 
 }  // namespace stand

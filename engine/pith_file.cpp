@@ -61,41 +61,39 @@ void read_pith(std::string_view file, int first, int last) {
     }
     thread_local FileLines lines;
     load_lines(pname, lines);
-    std::ifstream file_in;
-    if (!LinesStream::whole(lines)) read_open(file_in, pname);
-    LinesStream read_in(lines);
-    std::istream& in = LinesStream::whole(lines) ? static_cast<std::istream&>(read_in) : file_in;
-    const std::string shown = padded_name(pname);
-    std::string raw;
-    for (int j = first; j <= last; ++j) {
-        Text<10> rname;
-        int year = 0;
-        double dist = 0.0;
-        dd.ios = rcs::read_line(in, raw);
-        if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(raw, "(A10,I6,F8.0)", rname, year, dist);
-        if (io_err("Read1", dd.nam(j).str() + pname)) rcs::stop_program();
-        dd.pth(j) = year;
-        dd.pthr(j) = dist;
-        const bool belongs = rname.sub(1, 8) == dd.nam(j).sub(1, 8) ||
-                             (rname.sub(1, 7) == dd.nam(j).sub(1, 7) && dd.nam(j).at(8) == '-');
-        if (!belongs) {
-            out_err("7Pith " + rname.str() + "  " + " tree " + dd.nam(j).str() + shown);
-            pith_defaults(j);
-        } else if (dd.pth(j) >= dd.fy(j)) {
-            out_err("8Pith after first ring " + dd.nam(j).str() + shown);
-            pith_defaults(j);
-        } else if (static_cast<long>(dd.ly(j)) - dd.pth(j) + 1 > detdata::max_ages) {
-            // The ring ages counted from this pith would pass the regional curves.
-            out_err("9Pith too far before first ring " + dd.nam(j).str() + shown);
-            pith_defaults(j);
-        } else if (!(10.0 * dist < detdata::max_ages + 0.5)) {
-            // The radius class of the first ring would pass the regional curves.
-            out_err("9Pith distance too large " + dd.nam(j).str() + shown);
-            pith_defaults(j);
-        } else if (dd.pthr(j) < 0.1) {
-            dd.pthr(j) = 0.1;
+    read_loaded(pname, &lines, [&](std::istream& in) {
+        const std::string shown = padded_name(pname);
+        std::string raw;
+        for (int j = first; j <= last; ++j) {
+            Text<10> rname;
+            int year = 0;
+            double dist = 0.0;
+            dd.ios = rcs::read_line(in, raw);
+            if (dd.ios == rcs::ios_ok) dd.ios = rcs::read_record(raw, "(A10,I6,F8.0)", rname, year, dist);
+            if (io_err("Read1", dd.nam(j).str() + pname)) rcs::stop_program();
+            dd.pth(j) = year;
+            dd.pthr(j) = dist;
+            const bool belongs = rname.sub(1, 8) == dd.nam(j).sub(1, 8) ||
+                                 (rname.sub(1, 7) == dd.nam(j).sub(1, 7) && dd.nam(j).at(8) == '-');
+            if (!belongs) {
+                out_err("7Pith " + rname.str() + "  " + " tree " + dd.nam(j).str() + shown);
+                pith_defaults(j);
+            } else if (dd.pth(j) >= dd.fy(j)) {
+                out_err("8Pith after first ring " + dd.nam(j).str() + shown);
+                pith_defaults(j);
+            } else if (static_cast<long>(dd.ly(j)) - dd.pth(j) + 1 > detdata::max_ages) {
+                // The ring ages counted from this pith would pass the regional curves.
+                out_err("9Pith too far before first ring " + dd.nam(j).str() + shown);
+                pith_defaults(j);
+            } else if (!(10.0 * dist < detdata::max_ages + 0.5)) {
+                // The radius class of the first ring would pass the regional curves.
+                out_err("9Pith distance too large " + dd.nam(j).str() + shown);
+                pith_defaults(j);
+            } else if (dd.pthr(j) < 0.1) {
+                dd.pthr(j) = 0.1;
+            }
         }
-    }
+    });
     for (int j = first; j <= last; ++j) dd.pthr(j) *= 10.0;
 }
 

@@ -87,6 +87,20 @@ public:
     static bool whole(const FileLines& f) { return f.end_status == rcs::ios_eof; }
 };
 
+// Has `read` read `file` from `f` when `f` holds it whole, else from the file
+// opened again (as read_open opens it).
+template <class Read>
+void read_loaded(std::string_view file, const FileLines* f, Read&& read) {
+    if (f != nullptr && LinesStream::whole(*f)) {
+        LinesStream in(*f);
+        read(static_cast<std::istream&>(in));
+        return;
+    }
+    std::ifstream in;
+    read_open(in, file);
+    read(static_cast<std::istream&>(in));
+}
+
 // Opens and reads the file `file` as read_open and read_lines do, with the same
 // messages and stops; an existing file is read at once without a stream.
 void load_lines(std::string_view file, FileLines& f);

@@ -161,5 +161,89 @@ TEST_F(CompactTest, CountBeyondTheCapacities) {
     expect_consistent();
 }
 
+
+// read_rft reads a keyword or compact file once and gives the reader its lines from
+// memory; reading the file itself (the readers' own entry points) must give the same
+// store and the same messages, whatever the line endings or where the file stops.
+struct SameAsFileCase {
+    const char* what;
+    bool keyword;
+    std::string text;
+};
+
+std::string crlf(std::string s) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST_F(CompactTest, LinesFromMemoryReadAsTheFile) {
+    const std::string kw = "HEADER:\nKeyCode=KW1\nDateBegin=1900\nLength=12\nUnit=1/100 mm\nDATA\n"
+                           "   101   102   103   104   105   106   107   108   109   110\n   111   112\n"
+                           "HEADER:\nKeyCode=KW2\nDateEnd=1950\nLength=3\nDATA\n     7     8     9\n";
+    const std::string cp = header(25, 1801, "FIRST", " -2", "(19F4.0)") + values(ramp(25), 19, 4) +
+                           header(3, 1700, "SECOND", " -3", "(10F6.0)") + values({1234, 5, 0}, 10, 6);
+    const SameAsFileCase cases[] = {
+        {"keyword", true, kw},
+        {"keyword, CR LF", true, crlf(kw)},
+        {"keyword, no last line feed", true, kw.substr(0, kw.size() - 1)},
+        {"keyword, blank lines after", true, kw + "\n   \n\n"},
+        {"keyword, cut in its values", true, kw.substr(0, kw.size() - 12)},
+        {"keyword, cut in a block", true, kw.substr(0, kw.find("DATA\n", 60))},
+        {"compact", false, cp},
+        {"compact, CR LF", false, crlf(cp)},
+        {"compact, no last line feed", false, cp.substr(0, cp.size() - 1)},
+        {"compact, cut in its values", false, cp.substr(0, cp.size() - 8)},
+        {"compact, bad layout", false, header(2, 1900, "BAD", " -2", "(19Q4.0)") + values({1, 2}, 19, 4)},
+    };
+    struct Store {
+        Outcome o;
+        int nc = 0;
+        std::vector<std::string> nam;
+        std::vector<int> fy, ly, yr, ad, pth;
+        std::vector<double> pthr, x;
+    };
+    const auto held = [](Outcome o) {
+        Store s;
+        s.o = std::move(o);
+        s.nc = dd.nc;
+        for (int i = 1; i <= dd.nc; ++i) {
+            s.nam.push_back(dd.nam(i).str());
+            s.fy.push_back(dd.fy(i));
+            s.ly.push_back(dd.ly(i));
+            s.yr.push_back(dd.yr(i));
+            s.ad.push_back(dd.ad(i + 1));
+            s.pth.push_back(dd.pth(i));
+            s.pthr.push_back(dd.pthr(i));
+        }
+        for (int k = 1; k < dd.ad(dd.nc + 1); ++k) s.x.push_back(dd.x(k));
+        return s;
+    };
+    for (const SameAsFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = write(c.keyword ? "same.fh" : "same.cmp", c.text);
+        detdata::reset_store();
+        const Store from_memory = held(load(f));
+        detdata::reset_store();
+        const Store from_file = held(run([&] {
+            if (c.keyword)
+                stand::read_heidel(f);
+            else
+                stand::read_compact(f);
+        }));
+        EXPECT_EQ(from_memory.o.stopped, from_file.o.stopped);
+        EXPECT_EQ(from_memory.o.messages, from_file.o.messages);
+        EXPECT_EQ(from_memory.nc, from_file.nc);
+        EXPECT_EQ(from_memory.nam, from_file.nam);
+        EXPECT_EQ(from_memory.fy, from_file.fy);
+        EXPECT_EQ(from_memory.ly, from_file.ly);
+        EXPECT_EQ(from_memory.yr, from_file.yr);
+        EXPECT_EQ(from_memory.ad, from_file.ad);
+        EXPECT_EQ(from_memory.pth, from_file.pth);
+        EXPECT_EQ(from_memory.pthr, from_file.pthr);
+        EXPECT_EQ(from_memory.x, from_file.x);
+    }
+}
+
 }  // namespace
 }  // namespace readers_test
