@@ -19,19 +19,24 @@ int first_free_ring() {
 
 StoreSpan::StoreSpan() {
     const auto& dd = detdata::dd;
-    for (int i = 1; i <= dd.nc; ++i) {
-        if (dd.yr(i) <= 0) continue;
-        long f = dd.fy(i);
-        long l = static_cast<long>(dd.fy(i)) + dd.yr(i) - 1;
-        if (!any_) {
-            lo_ = f;
-            hi_ = l;
-            any_ = true;
-        } else {
-            lo_ = std::min(lo_, f);
-            hi_ = std::max(hi_, l);
-        }
+    // Every reading starts here, also into a store of thousands of series: the
+    // tables are walked directly, the span kept in locals.
+    const int* fy = dd.fy.data();
+    const int* yr = dd.yr.data();
+    const int n = std::clamp(dd.nc, 0, detdata::max_series);
+    long lo = 0, hi = 0;
+    bool any = false;
+    for (int k = 0; k < n; ++k) {
+        if (yr[k] <= 0) continue;
+        const long f = fy[k];
+        const long l = f + yr[k] - 1;
+        lo = !any || f < lo ? f : lo;
+        hi = !any || l > hi ? l : hi;
+        any = true;
     }
+    lo_ = lo;
+    hi_ = hi;
+    any_ = any;
 }
 
 SeriesRoom StoreSpan::admit(int s, int fy, int n) {

@@ -345,14 +345,15 @@ inline void check_store(Base b, int from) {
 
 // The headless device, set up once (and again after many pages, which it keeps
 // for tests, or when something else has reset the kit): every input starts on an
-// empty page with a full queue of clicks for the readers' message waits.
+// empty page, without keeping the last one, with a full queue of clicks for the
+// readers' message waits.
 inline void prepare_kit() {
     if (hl::pages().size() > 256 || !hl::settings().open) {
         hl::reset();
         hl::use(200, 200);
         plotkit::disini();
     }
-    plotkit::erase();
+    hl::clear_display_list();
     for (std::size_t i = hl::pending_events(); i < 64; ++i) hl::push_event(0, 0, 5);
 }
 
