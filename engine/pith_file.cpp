@@ -33,6 +33,19 @@ void pith_defaults(int j) {
     dd.pthr(j) = 0.1;
 }
 
+// Adds the present rings k0..k1 - 1 of a series to the sums and counts of their
+// rows (or ages) t0 + (k - k0), those that lie in the tables' rows 1..rows.
+void add_present_rings(const double* x, const int* ok, long k0, long k1, long t0, long rows, double* sum,
+                       int* count) {
+    const long lo = std::max(k0, k0 + 1 - t0), hi = std::min(k1, k0 + rows + 1 - t0);
+    long t = t0 + (lo - k0);
+    for (long k = lo; k < hi; ++k, ++t) {
+        if (ok[k] == 0) continue;
+        sum[t] += x[k];
+        ++count[t];
+    }
+}
+
 }  // namespace
 
 std::string pith_file_name(std::string_view file, std::string_view ext) {
@@ -107,6 +120,11 @@ void mdet_miss(int first, int last) {
     constexpr int rows = 10000;
     static std::array<double, rows + 1> ysum, asum;
     static std::array<int, rows + 1> ycnt, acnt;
+    // The loops below go over every ring of the store: they index the tables directly.
+    double* const ys = ysum.data();
+    double* const as = asum.data();
+    int* const yc = ycnt.data();
+    int* const ac = acnt.data();
     long c = dd.fy(first);
     for (int i = first; i <= last; ++i) c = std::min(c, static_cast<long>(dd.fy(i)));
 
@@ -133,34 +151,20 @@ void mdet_miss(int first, int last) {
     std::fill_n(ycnt.begin(), used, 0);
     std::fill_n(acnt.begin(), used, 0);
 
-    // Which series have a missing ring, noted while the means are summed. One sweep
-    // in series order: it is bound by the memory, so more threads would not make it
-    // faster.
+    // Which series have a missing ring, and the sums of the present rings by year
+    // row and by age. In series order, each series adding at most once to a row or
+    // an age: bound by the memory, so more threads would not make it faster.
     static std::array<bool, detdata::max_series + 1> has_missing;
     for (int i = first; i <= last; ++i) {
         long a0, r0, k0, k1;
         ring_span(i, a0, r0, k0, k1);
-        bool missing = false;
-        for (long k = k0; k < k1; ++k) {
-            if (ok[k] == 0) {
-                missing = true;
-                continue;
-            }
-            const long r = r0 + (k - k0), a = a0 + (k - k0);
-            if (in_table(r)) {
-                ysum[static_cast<std::size_t>(r)] += x[k];
-                ++ycnt[static_cast<std::size_t>(r)];
-            }
-            if (in_table(a)) {
-                asum[static_cast<std::size_t>(a)] += x[k];
-                ++acnt[static_cast<std::size_t>(a)];
-            }
-        }
-        has_missing[static_cast<std::size_t>(i)] = missing;
+        add_present_rings(x, ok, k0, k1, r0, rows, ys, yc);
+        add_present_rings(x, ok, k0, k1, a0, rows, as, ac);
+        has_missing[static_cast<std::size_t>(i)] = k1 > k0 && any_missing(ok + k0, static_cast<int>(k1 - k0));
     }
     for (std::size_t u = 1; u < used; ++u) {
-        if (ycnt[u] > 0) ysum[u] /= ycnt[u];
-        if (acnt[u] > 0) asum[u] /= acnt[u];
+        if (yc[u] > 0) ys[u] /= yc[u];
+        if (ac[u] > 0) as[u] /= ac[u];
     }
 
     // Each series' missing rings from its own present rings and the means; the
@@ -175,7 +179,7 @@ void mdet_miss(int first, int last) {
             if (ok[k] == 0) continue;
             s_sum += x[k];
             const long a = a0 + (k - k0);
-            if (in_table(a)) t_sum += asum[static_cast<std::size_t>(a)];
+            if (in_table(a)) t_sum += as[a];
         }
         // S / T would be 0 / 0 for a series without a present ring in the tables
         // (or with only zero widths at ages where every width is zero): its missing
@@ -185,10 +189,10 @@ void mdet_miss(int first, int last) {
             if (ok[k] != 0) continue;
             const long r = r0 + (k - k0), a = a0 + (k - k0);
             double est = 0.0;
-            if (in_table(r) && ycnt[static_cast<std::size_t>(r)] > 0)
-                est = ratio * ysum[static_cast<std::size_t>(r)];
-            else if (in_table(a) && acnt[static_cast<std::size_t>(a)] > 0)
-                est = ratio * asum[static_cast<std::size_t>(a)];
+            if (in_table(r) && yc[r] > 0)
+                est = ratio * ys[r];
+            else if (in_table(a) && ac[a] > 0)
+                est = ratio * as[a];
             xw[k] = est;
         }
     };

@@ -145,6 +145,9 @@ private:
     bool any_ = false;
 };
 
+// Whether any of the n ring flags from `ok` on is 0 (a missing ring).
+bool any_missing(const int* ok, int n);
+
 // The first ring position after series `nc` (1 for an empty store).
 int first_free_ring();
 

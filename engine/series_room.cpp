@@ -1,6 +1,8 @@
 // The capacities of the store as the readers meet them: rings per series, years per
 // chronology and rings of all series together.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "engine/detdata.h"
@@ -10,6 +12,25 @@
 #include "support/records.h"
 
 namespace stand {
+
+// Whether any of the n flags is 0 (a missing ring). Runs of present rings (flag 1)
+// are compared a block at a time, so that builds which check every access check a
+// block rather than each ring; a block that differs is looked at ring by ring.
+bool any_missing(const int* ok, int n) {
+    constexpr int block = 1024;
+    static const std::array<int, block> present = [] {
+        std::array<int, block> a{};
+        a.fill(1);
+        return a;
+    }();
+    for (int k = 0; k < n; k += block) {
+        const int m = std::min(block, n - k);
+        if (std::memcmp(ok + k, present.data(), static_cast<std::size_t>(m) * sizeof(int)) == 0) continue;
+        for (int j = k; j < k + m; ++j)
+            if (ok[j] == 0) return true;
+    }
+    return false;
+}
 
 int first_free_ring() {
     const auto& dd = detdata::dd;

@@ -205,8 +205,8 @@ void flag_rings(int from) {
     const double* x = dd.x.data();
     int* ok = dd.xok.data();
     // Blocks of rings on the worker threads, each flagging its rings and sweeping
-    // the store's flags for a missing ring without an early exit, which the
-    // compiler vectorises: a store near its capacity is swept on every reading.
+    // the store's flags for a missing ring: a store near its capacity is swept on
+    // every reading.
     constexpr int grain = 1 << 16;
     const int blocks = (n + grain - 1) / grain;
     std::vector<unsigned char> missing(static_cast<std::size_t>(blocks), 0);
@@ -215,9 +215,7 @@ void flag_rings(int from) {
         for (int b = lo; b <= hi; ++b) {
             const int k0 = b * grain, k1 = std::min(n, k0 + grain);  // 0-based, k1 excluded
             for (int k = std::max(k0, first - 1); k < k1; ++k) ok[k] = 1000.0 * x[k] > -0.5 ? 1 : 0;
-            bool any = false;
-            for (int k = k0; k < k1; ++k) any |= ok[k] == 0;
-            missing[static_cast<std::size_t>(b)] = any ? 1 : 0;
+            missing[static_cast<std::size_t>(b)] = any_missing(ok + k0, k1 - k0) ? 1 : 0;
         }
     });
     if (std::find(missing.begin(), missing.end(), 1) != missing.end()) mdet_miss(1, dd.nc);
