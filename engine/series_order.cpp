@@ -1,7 +1,10 @@
 #include "engine/series_order.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -112,20 +115,25 @@ void flagged_range(const int* ok, int& first, int& last) {
 
 }  // namespace
 
-void det_crnfy() {
+YearSpan year_span() {
     const int n = series_count();
-    int lo = INT_MAX;
-    int hi = INT_MIN;
+    YearSpan s{INT_MAX, INT_MIN, 0};
     for (int i = 1; i <= n; ++i) {
-        lo = std::min(lo, dd.fy(i));
-        hi = std::max(hi, dd.ly(i));
+        s.first = std::min(s.first, dd.fy(i));
+        s.last = std::max(s.last, dd.ly(i));
     }
-    dd.xfy = lo;
-    dd.xly = hi;
     // No series: the span keeps its start values and has no rows. A span wider
     // than the chronology tables is cut at their last row.
-    const long span = n > 0 ? static_cast<long>(hi) - lo + 1 : 0;
-    dd.xyr = static_cast<int>(std::clamp(span, 0L, static_cast<long>(max_rows)));
+    const long span = n > 0 ? static_cast<long>(s.last) - s.first + 1 : 0;
+    s.rows = static_cast<int>(std::clamp(span, 0L, static_cast<long>(max_rows)));
+    return s;
+}
+
+void det_crnfy() {
+    const YearSpan years = year_span();
+    dd.xfy = years.first;
+    dd.xly = years.last;
+    dd.xyr = years.rows;
 
     int* depth = dd.xnum.col(12);
     std::fill(depth, depth + max_rows, 0);
@@ -275,27 +283,46 @@ void growth_rate(double* key) {
     });
 }
 
+namespace {
+
+// A key as an unsigned number in the keys' order: -0 as +0, every NaN as the largest.
+std::uint64_t sort_bits(double k) {
+    if (std::isnan(k)) return std::numeric_limits<std::uint64_t>::max();
+    if (k == 0.0) k = 0.0;
+    const auto u = std::bit_cast<std::uint64_t>(k);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    return (u & sign) != 0 ? ~u : u | sign;
+}
+
+}  // namespace
+
 void pair_sort(int n, double* key, int* order) {
     if (n < 1) return;
-    for (int i = 0; i < n; ++i) order[i] = i + 1;
     // The result of repeatedly moving the first largest key to the end: ascending,
-    // equal keys in the reverse of their input order. NaN keys count as the largest.
-    std::vector<int> idx(static_cast<std::size_t>(n));
-    std::iota(idx.begin(), idx.end(), 0);
-    std::sort(idx.begin(), idx.end(), [key](int a, int b) {
-        const double ka = key[a];
-        const double kb = key[b];
-        const bool na = std::isnan(ka);
-        const bool nb = std::isnan(kb);
-        if (na != nb) return nb;
-        if (!na && ka != kb) return ka < kb;
-        return a > b;
-    });
-    std::vector<double> k(key, key + n);
-    for (int p = 0; p < n; ++p) {
-        const int j = idx[static_cast<std::size_t>(p)];
-        key[p] = k[static_cast<std::size_t>(j)];
-        order[p] = j + 1;
+    // equal keys in the reverse of their input order. A stable byte-by-byte sort of
+    // the keys taken last to first gives exactly that.
+    struct Entry {
+        std::uint64_t bits;
+        int at;
+    };
+    const auto m = static_cast<std::size_t>(n);
+    std::vector<Entry> a(m), b(m);
+    for (std::size_t p = 0; p < m; ++p) {
+        const int i = n - 1 - static_cast<int>(p);
+        a[p] = {sort_bits(key[i]), i};
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const Entry& e : a) ++start[((e.bits >> shift) & 0xff) + 1];
+        if (start[((a[0].bits >> shift) & 0xff) + 1] == m) continue;  // one value in this byte
+        for (std::size_t d = 1; d <= 256; ++d) start[d] += start[d - 1];
+        for (const Entry& e : a) b[start[(e.bits >> shift) & 0xff]++] = e;
+        a.swap(b);
+    }
+    const std::vector<double> k(key, key + n);
+    for (std::size_t p = 0; p < m; ++p) {
+        key[p] = k[static_cast<std::size_t>(a[p].at)];
+        order[p] = a[p].at + 1;
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "rcs_store_fixture.h"
@@ -91,6 +93,30 @@ TEST(PairSort, MatchesTheDescribedSortIncludingTies) {
         stand::pair_sort(n, key.data(), order.data());
         EXPECT_EQ(key, ref) << n;
         EXPECT_EQ(order, ref_order) << n;
+    }
+}
+
+// Keys of both signs and every magnitude, zeros of both signs (equal keys) and
+// infinities: the order and the keys' own bits as the described sort leaves them.
+TEST(PairSort, SignsZerosAndInfinitiesAsTheDescribedSort) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> cases = {
+        {-1.5, 2.0, -0.0, 0.0, -3e-300, 1e300, -inf, inf, 0.0, -0.0},
+        {0.0, -0.0, 0.0, -0.0},
+        {-2.0, -1.0, -2.0, -0.5, -1e-310, 1e-310, -1e-310},
+        {inf, -inf, inf, 5.0, -5.0, 4.9999999999999991, 5.0000000000000009},
+        {1.0, 1.0, 1.0},
+    };
+    for (const std::vector<double>& c : cases) {
+        std::vector<double> key = c;
+        std::vector<double> ref = c;
+        std::vector<int> ref_order;
+        reference_sort(ref, ref_order);
+        std::vector<int> order(c.size());
+        stand::pair_sort(static_cast<int>(c.size()), key.data(), order.data());
+        EXPECT_EQ(order, ref_order) << c.size();
+        for (std::size_t p = 0; p < c.size(); ++p)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(key[p]), std::bit_cast<std::uint64_t>(ref[p])) << p;
     }
 }
 
