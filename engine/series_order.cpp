@@ -198,30 +198,40 @@ void growth_rate(double* key) {
     static std::vector<Part> parts(detdata::max_series);
     // The mean radii run up to the oldest last ring, so that every key has its
     // radius even when the oldest rings are missing.
-    int oldest = 0;
-    for (int i = 1; i <= n; ++i) {
-        Part& t = parts[static_cast<std::size_t>(i - 1)];
-        oldest = std::max(oldest, curve_row(last_age(i)));
-        t.top = 0;
-        t.share = 0.0;
-        if (dd.poo == 1) {
-            const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
-            if (g > 0) {
-                t.share = dd.pthr(i) / static_cast<double>(g);
-                t.top = curve_row(g);
-                oldest = std::max(oldest, t.top);
+    // (the oldest age of each block of series, then of all)
+    constexpr int part_grain = 512;
+    std::array<int, detdata::max_series / part_grain + 1> block_oldest{};
+    for_blocks(1, n, part_grain, [&](int i1, int i2) {
+        int top = 0;
+        for (int i = i1; i <= i2; ++i) {
+            Part& t = parts[static_cast<std::size_t>(i - 1)];
+            top = std::max(top, curve_row(last_age(i)));
+            t.top = 0;
+            t.share = 0.0;
+            if (dd.poo == 1) {
+                const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
+                if (g > 0) {
+                    t.share = dd.pthr(i) / static_cast<double>(g);
+                    t.top = curve_row(g);
+                    top = std::max(top, t.top);
+                }
             }
+            const SeriesRings s = series_rings(i);
+            t.p1 = s.p1;
+            t.p2 = s.p2;
+            t.shift = first_age(i) - dd.ad(i);
         }
-        const SeriesRings s = series_rings(i);
-        t.p1 = s.p1;
-        t.p2 = s.p2;
-        t.shift = first_age(i) - dd.ad(i);
-    }
+        block_oldest[static_cast<std::size_t>((i1 - 1) / part_grain)] = top;
+    });
+    int oldest = *std::max_element(block_oldest.begin(), block_oldest.end());
     // Each age's sum over the series in their order, the ages shared out among
     // threads by the rings on them.
     static std::vector<int> weight(max_ages);
     rings_per_age(weight.data());
-    for_weighted_rows(1, max_ages, weight.data(), 32768, [&](int a1, int a2) {
+    // One range per thread: each range walks every series for its rings, so a
+    // second range on a thread costs it that walk again.
+    const long grain = std::max(32768L, static_cast<long>(rings_in_store()) / thread_count());
+    for_weighted_rows(1, max_ages, weight.data(), grain, [&](int a1, int a2) {
         constexpr long far = 1L << 40;  // beyond every age a ring can have
         const long lo = a1 <= 1 ? -far : a1;
         const long hi = a2 >= max_ages ? far : a2;
@@ -251,12 +261,33 @@ void growth_rate(double* key) {
             }
             const long p1 = std::max(static_cast<long>(t.p1), lo - t.shift);
             const long p2 = std::min(static_cast<long>(t.p2), hi - t.shift);
-            for (long p = p1; p <= p2; ++p) {
-                if (ok[p - 1] == 0) continue;
-                const int k = curve_row(p + t.shift) - a1;
-                rad[k] += x[p - 1];
-                ++cnt[k];
+            const auto clamped = [&](long from, long to) {
+                for (long p = from; p <= to; ++p) {
+                    if (ok[p - 1] == 0) continue;
+                    const int k = curve_row(p + t.shift) - a1;
+                    rad[k] += x[p - 1];
+                    ++cnt[k];
+                }
+            };
+            // Rings whose age is its own row (2..4699) lie on consecutive rows. An
+            // absent ring adds +0, which leaves a sum begun at +0 as it is.
+            const long q1 = std::max(p1, 2 - t.shift);
+            const long q2 = std::min(p2, static_cast<long>(max_ages) - 1 - t.shift);
+            if (q1 > q2) {
+                clamped(p1, p2);
+                continue;
             }
+            clamped(p1, q1 - 1);
+            double* r = rad + (q1 + t.shift - a1);
+            int* c = cnt + (q1 + t.shift - a1);
+            const double* xq = x + (q1 - 1);
+            const int* oq = ok + (q1 - 1);
+            const long m = q2 - q1 + 1;
+            for (long j = 0; j < m; ++j) {
+                r[j] += oq[j] != 0 ? xq[j] : 0.0;
+                c[j] += oq[j] != 0 ? 1 : 0;
+            }
+            clamped(q2 + 1, p2);
         }
         std::copy_n(rad_buf.data(), len, radius.data() + a1);
         std::copy_n(cnt_buf.data(), len, count.data() + a1);

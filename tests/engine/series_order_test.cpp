@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "rcs_store_fixture.h"
 
 using detdata::dd;
@@ -218,6 +220,109 @@ TEST(TreeSort, GrowthRateByHand) {
     stand::growth_rate(key.data());
     EXPECT_NEAR(key[0], 4.0 / 3.0, 1e-12);
     EXPECT_NEAR(key[1], 1.0, 1e-12);
+}
+
+namespace {
+
+// The growth-rate keys worked out as described, one age after another: each age
+// row's sum over the series in their order (the shares of the start distance, then
+// the present rings), the mean radius up to the oldest age, and each series' size
+// over the radius at the age of its last ring.
+std::vector<double> growth_keys_as_described() {
+    const int n = dd.nc;
+    const int ages = detdata::max_ages;
+    auto row = [ages](long a) { return static_cast<int>(std::clamp(a, 1L, static_cast<long>(ages))); };
+    std::vector<double> sum(static_cast<std::size_t>(ages) + 1, 0.0);
+    std::vector<int> count(static_cast<std::size_t>(ages) + 1, 0);
+    std::vector<int> last(static_cast<std::size_t>(n) + 1);
+    int oldest = 0;
+    for (int i = 1; i <= n; ++i) {
+        const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
+        if (dd.poo == 1 && g > 0) {
+            for (int a = 1; a <= row(g); ++a) {
+                sum[static_cast<std::size_t>(a)] += dd.pthr(i) / static_cast<double>(g);
+                ++count[static_cast<std::size_t>(a)];
+            }
+            oldest = std::max(oldest, row(g));
+        }
+        const long first = dd.poo == 1 ? g + 1 : 1;
+        for (int k = 0; k < dd.yr(i); ++k) {
+            if (dd.xok(dd.ad(i) + k) == 0) continue;
+            sum[static_cast<std::size_t>(row(first + k))] += dd.x(dd.ad(i) + k);
+            ++count[static_cast<std::size_t>(row(first + k))];
+        }
+        last[static_cast<std::size_t>(i)] = row(dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i));
+        oldest = std::max(oldest, last[static_cast<std::size_t>(i)]);
+    }
+    for (int a = ages; a > oldest; --a)
+        if (count[static_cast<std::size_t>(a)] > 0) {
+            oldest = a;
+            break;
+        }
+    std::vector<double> radius(static_cast<std::size_t>(ages) + 1, 0.0);
+    for (int a = 1; a <= oldest; ++a) {
+        const auto k = static_cast<std::size_t>(a);
+        const double mean = sum[k] / (count[k] == 0 ? 1 : count[k]);
+        radius[k] = a == 1 ? mean : radius[k - 1] + mean;
+    }
+    std::vector<double> key(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
+        for (int k = 0; k < dd.yr(i); ++k) size += dd.x(dd.ad(i) + k);
+        key[static_cast<std::size_t>(i - 1)] = size / radius[static_cast<std::size_t>(last[static_cast<std::size_t>(i)])];
+    }
+    return key;
+}
+
+// `count` series of 150 to 250 rings, among them series whose pith lies after their
+// first rings (ages below 1, all in row 1), series older than the curves' last row,
+// missing rings with undefined widths, and widths of -0.
+std::vector<TestSeries> growth_set(int count) {
+    std::uint32_t state = 77;
+    auto next = [&state](int m) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(m));
+    };
+    std::vector<TestSeries> set;
+    for (int s = 1; s <= count; ++s) {
+        const int n = 150 + next(101);
+        const int offset = s % 9 == 0 ? -5 - next(20) : s % 13 == 0 ? 4600 + next(80) : next(60);
+        TestSeries t = series(1500 + next(300), {}, offset, 0.1 * next(40));
+        for (int k = 0; k < n; ++k) {
+            const bool missing = s % 5 == 0 && k % 23 >= 20;
+            t.x.push_back(missing ? std::nan("") : k % 97 == 3 ? -0.0 : 0.01 * (20 + next(300)));
+            t.ok.push_back(missing ? 0 : 1);
+        }
+        set.push_back(t);
+    }
+    return set;
+}
+
+}  // namespace
+
+// Few series (one range of ages) and enough rings for the ages to be shared out
+// among threads, with and without pith data: the keys of the description, to the
+// last bit, with one thread and with many.
+TEST(TreeSort, GrowthRateAsDescribedWithOneThreadAndWithMany) {
+    struct Case {
+        int series, poo;
+    };
+    const Case cases[] = {{12, 1}, {12, 2}, {700, 1}, {700, 2}};
+    for (const Case& c : cases) {
+        for (int threads : {1, 8}) {
+            load(growth_set(c.series));
+            dd.poo = c.poo;
+            const std::vector<double> expected = growth_keys_as_described();
+            stand::set_thread_count(threads);
+            std::vector<double> key(static_cast<std::size_t>(c.series));
+            stand::growth_rate(key.data());
+            stand::set_thread_count(0);
+            for (int i = 0; i < c.series; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(key[static_cast<std::size_t>(i)]),
+                          std::bit_cast<std::uint64_t>(expected[static_cast<std::size_t>(i)]))
+                    << c.series << " series, poo " << c.poo << ", " << threads << " threads, series " << i + 1;
+        }
+    }
 }
 
 namespace {
