@@ -49,44 +49,92 @@ struct CountCols {
 };
 
 // Counts of the series that do not depend on the order they are made in:
-// count(i, cols) adds series i's counts into the tables (cleared before). On many
-// threads each block of series counts into cleared copies of its own, which are
-// then added into the tables row by row.
-template <class Count>
-void count_series(const CountCols& t, Count count) {
+// count(i, tables) adds series i's counts into the K tables (cleared before). On
+// many threads each block of series counts into cleared copies of its own, which
+// are then added into the tables row by row.
+template <std::size_t K, class Count>
+void count_series(const std::array<CountCols, K>& t, Count count) {
     const int n = series_count();
     const int blocks = std::min(thread_count(), n / 64);
     if (blocks < 2) {
-        for (int i = 1; i <= n; ++i) count(i, t.cols);
+        for (int i = 1; i <= n; ++i) count(i, t);
         return;
     }
+    // The tables' columns one after another in each copy.
+    struct Piece {
+        int* to;
+        std::size_t at, len;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
+    for (const CountCols& table : t)
+        for (int c = 1; c <= group_cols; ++c) {
+            if (table.cols[c] == nullptr) continue;
+            const auto len = static_cast<std::size_t>(table.rows);
+            pieces.push_back({table.cols[c], total, len});
+            total += len;
+        }
     static std::vector<std::vector<int>> copies;
     if (copies.size() < static_cast<std::size_t>(blocks)) copies.resize(static_cast<std::size_t>(blocks));
-    int used = 0;
-    for (int c = 1; c <= group_cols; ++c) used += t.cols[c] != nullptr ? 1 : 0;
-    const auto len = static_cast<std::size_t>(t.rows);
     for_each_item(0, blocks - 1, 1, [&](int b) {
         std::vector<int>& copy = copies[static_cast<std::size_t>(b)];
-        copy.assign(len * static_cast<std::size_t>(used), 0);
-        CountCols mine;
-        int k = 0;
-        for (int c = 1; c <= group_cols; ++c)
-            if (t.cols[c] != nullptr) mine.cols[c] = copy.data() + len * static_cast<std::size_t>(k++);
+        copy.assign(total, 0);
+        std::array<CountCols, K> mine;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < K; ++k) {
+            mine[k].rows = t[k].rows;
+            for (int c = 1; c <= group_cols; ++c) {
+                if (t[k].cols[c] == nullptr) continue;
+                mine[k].cols[c] = copy.data() + at;
+                at += static_cast<std::size_t>(t[k].rows);
+            }
+        }
         const int i1 = static_cast<int>(static_cast<long>(n) * b / blocks) + 1;
         const int i2 = static_cast<int>(static_cast<long>(n) * (b + 1) / blocks);
-        for (int i = i1; i <= i2; ++i) count(i, mine.cols);
+        for (int i = i1; i <= i2; ++i) count(i, mine);
     });
-    for_blocks(0, t.rows - 1, 1024, [&](int r1, int r2) {
-        int k = 0;
-        for (int c = 1; c <= group_cols; ++c) {
-            if (t.cols[c] == nullptr) continue;
-            const std::size_t at = len * static_cast<std::size_t>(k++);
+    if (total == 0) return;
+    for_blocks(0, static_cast<int>(total) - 1, 4096, [&](int lo, int hi) {
+        for (const Piece& q : pieces) {
+            const std::size_t from = std::max(static_cast<std::size_t>(lo), q.at);
+            const std::size_t to = std::min(static_cast<std::size_t>(hi) + 1, q.at + q.len);
             for (int b = 0; b < blocks; ++b) {
-                const int* from = copies[static_cast<std::size_t>(b)].data() + at;
-                for (int r = r1; r <= r2; ++r) t.cols[c][r] += from[r];
+                const int* part = copies[static_cast<std::size_t>(b)].data();
+                for (std::size_t f = from; f < to; ++f) q.to[f - q.at] += part[f];
             }
         }
     });
+}
+
+// Present rings of series i per row of the working chronology (rows in the table):
+// into `all` and, unless null, into `group`.
+void add_depths(int i, const int* ok, int* all, int* group) {
+    const SeriesRings s = series_rings(i);
+    long r = s.row1;
+    for (int p = s.p1; p <= s.p2; ++p, ++r) {
+        if (ok[p - 1] == 0 || !row_in_table(r)) continue;
+        ++all[r - 1];
+        if (group != nullptr) ++group[r - 1];
+    }
+}
+
+// The span of the working chronology (`xfy`, `xly`, `xyr`) as year_span.
+void set_working_span() {
+    const YearSpan years = year_span();
+    dd.xfy = years.first;
+    dd.xly = years.last;
+    dd.xyr = years.rows;
+}
+
+// The working span and its all-series depth (`xnum`(.,12), counted) copied into
+// slot `cf`; a target slot outside the chronology store is not written.
+void keep_span_in_slot() {
+    const int cf = dd.cf;
+    if (cf < 1 || cf > max_slots) return;
+    dd.cyr(cf) = dd.xyr;
+    dd.cfy(cf) = dd.xfy;
+    dd.cly(cf) = dd.xly;
+    std::copy(dd.xnum.col(12), dd.xnum.col(12) + dd.xyr, dd.num.col(cf));
 }
 
 // Name rank: the number of series whose name sorts before each name.
@@ -130,32 +178,15 @@ YearSpan year_span() {
 }
 
 void det_crnfy() {
-    const YearSpan years = year_span();
-    dd.xfy = years.first;
-    dd.xly = years.last;
-    dd.xyr = years.rows;
-
+    set_working_span();
     int* depth = dd.xnum.col(12);
     std::fill(depth, depth + max_rows, 0);
     const int* ok = dd.xok.data();
     CountCols depths;
     depths.cols[12] = depth;
     depths.rows = max_rows;
-    count_series(depths, [ok](int i, int* const* cols) {
-        const SeriesRings s = series_rings(i);
-        long r = s.row1;
-        for (int p = s.p1; p <= s.p2; ++p, ++r)
-            if (ok[p - 1] != 0 && row_in_table(r)) ++cols[12][r - 1];
-    });
-
-    // A target slot outside the chronology store is not written.
-    const int cf = dd.cf;
-    if (cf >= 1 && cf <= max_slots) {
-        dd.cyr(cf) = dd.xyr;
-        dd.cfy(cf) = dd.xfy;
-        dd.cly(cf) = dd.xly;
-        std::copy(depth, depth + dd.xyr, dd.num.col(cf));
-    }
+    count_series(std::array{depths}, [ok](int i, const auto& t) { add_depths(i, ok, t[0].cols[12], nullptr); });
+    keep_span_in_slot();
     int* flag = dd.cok.col(12);
     for (int r = 0; r < max_rows; ++r) flag[r] = depth[r] > 0 ? 1 : 0;
 }
@@ -397,7 +428,8 @@ void tree_sort() {
 }
 
 void multi_alloc() {
-    det_crnfy();
+    // The span as det_crnfy sets it; its depths are counted with the groups' below.
+    set_working_span();
     if (dd.tst < 1 || dd.tst > 4) dd.tst = 4;
     tree_sort();
 
@@ -443,38 +475,28 @@ void multi_alloc() {
 
     dd.mcnt.fill(0);
     dd.ccnt.fill(0);
-    std::fill(dd.xnum.col(1), dd.xnum.col(1) + static_cast<long>(max_rows) * max_groups, 0);
+    dd.xnum.fill(0);
     const int* ok = dd.xok.data();
-    // Depth per year of each chronology group, and present rings per age of each
-    // curve group and of all curve-building series.
+    // Every series in one chronology group: its depths are those of all series.
+    bool one_group = n >= 1;
+    for (int i = 2; one_group && i <= n; ++i) one_group = dd.trm(i) == dd.trm(1);
+    // Depth per year of all series and of each chronology group, and present rings
+    // per age of each curve group and of all curve-building series, in one sweep.
     CountCols depths, ages;
     depths.rows = max_rows;
     ages.rows = max_ages;
     for (int i = 1; i <= n; ++i) {
-        depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
+        if (!one_group) depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
         if (dd.trr(i) > 0) ages.cols[dd.trr(i)] = dd.mcnt.col(dd.trr(i));
     }
+    depths.cols[12] = dd.xnum.col(12);
     ages.cols[12] = dd.mcnt.col(12);
-    // Every series in one chronology group: its depths are those of all series,
-    // counted already.
-    bool one_group = n >= 1;
-    for (int i = 2; one_group && i <= n; ++i) one_group = dd.trm(i) == dd.trm(1);
-    if (one_group) {
-        std::copy(dd.xnum.col(12), dd.xnum.col(12) + max_rows, dd.xnum.col(dd.trm(1)));
-    } else {
-        count_series(depths, [ok](int i, int* const* cols) {
-            int* depth = cols[dd.trm(i)];
-            const SeriesRings s = series_rings(i);
-            long r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
-        });
-    }
-    count_series(ages, [ok](int i, int* const* cols) {
+    count_series(std::array{depths, ages}, [ok, one_group](int i, const auto& t) {
+        add_depths(i, ok, t[0].cols[12], one_group ? nullptr : t[0].cols[dd.trm(i)]);
         const int gr = dd.trr(i);
         if (gr <= 0) return;
-        int* cnt = cols[gr];
-        int* all = cols[12];
+        int* cnt = t[1].cols[gr];
+        int* all = t[1].cols[12];
         const SeriesRings s = series_rings(i);
         long age = first_age(i) + (s.p1 - dd.ad(i));
         for (int p = s.p1; p <= s.p2; ++p, ++age) {
@@ -484,6 +506,8 @@ void multi_alloc() {
             ++all[a - 1];
         }
     });
+    if (one_group) std::copy(dd.xnum.col(12), dd.xnum.col(12) + max_rows, dd.xnum.col(dd.trm(1)));
+    keep_span_in_slot();
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.mok.data()[k] = dd.mcnt.data()[k] > 0 ? 1 : 0;
     for (long k = 0; k < static_cast<long>(max_rows) * group_cols; ++k)
@@ -527,11 +551,11 @@ void multi_alloc() {
     for (int i = 1; i <= n; ++i)
         if (dd.trr(i) > 0) classes.cols[dd.trr(i)] = dd.dcnt.col(dd.trr(i));
     classes.cols[12] = dd.dcnt.col(12);
-    count_series(classes, [ok, x](int i, int* const* cols) {
+    count_series(std::array{classes}, [ok, x](int i, const auto& t) {
         const int gr = dd.trr(i);
         if (gr <= 0) return;
-        int* cnt = cols[gr];
-        int* all = cols[12];
+        int* cnt = t[0].cols[gr];
+        int* all = t[0].cols[12];
         const SeriesRings s = series_rings(i);
         double dist = start_radius(i);
         for (int p = s.p1; p <= s.p2; ++p) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/parallel.h"
@@ -412,6 +413,71 @@ TEST(MultiAlloc, CountsRangesAndDepth) {
         EXPECT_EQ(dd.xnum(r, 1), x1[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(dd.xnum(r, 2), x2[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(dd.ccnt(r), (x1[static_cast<std::size_t>(r - 1)] > 0) + (x2[static_cast<std::size_t>(r - 1)] > 0));
+    }
+}
+
+// Enough series for the counts to be shared out among threads, in one group, in
+// three groups and by radius class: every count table as counted ring by ring here
+// from the groups the sort gave, with one thread and with many.
+TEST(MultiAlloc, CountsOfManySeriesRingByRingWithOneThreadAndWithMany) {
+    struct Case {
+        const char* what;
+        int src, srcno, trc;
+    };
+    const Case cases[] = {{"one group", 1, 1, 1}, {"three groups", 2, 3, 1}, {"radius classes", 2, 2, 3}};
+    const int ages = detdata::max_ages;
+    for (const Case& c : cases) {
+        for (int threads : {1, 8}) {
+            load(growth_set(300));
+            dd.src = c.src;
+            dd.srcno = c.srcno;
+            dd.trc = c.trc;
+            dd.cf = 7;
+            stand::set_thread_count(threads);
+            stand::multi_alloc();
+            stand::set_thread_count(0);
+            const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " threads";
+
+            std::vector<int> depth(static_cast<std::size_t>(detdata::max_rows) * 13, 0);
+            std::vector<int> age(static_cast<std::size_t>(ages) * 13, 0), cls(age.size(), 0);
+            auto at = [](std::vector<int>& t, int rows, int r, int g) -> int& {
+                return t[static_cast<std::size_t>(g) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
+            };
+            int first = INT_MAX;
+            for (int i = 1; i <= dd.nc; ++i) first = std::min(first, dd.fy(i));
+            EXPECT_EQ(dd.xfy, first) << what;
+            for (int i = 1; i <= dd.nc; ++i) {
+                double dist = dd.pthr(i);
+                for (int k = 0; k < dd.yr(i); ++k) {
+                    const int p = dd.ad(i) + k;
+                    if (dd.xok(p) != 0) {
+                        const int r = dd.fy(i) + k - first + 1;
+                        ++at(depth, detdata::max_rows, r, dd.trm(i));
+                        ++at(depth, detdata::max_rows, r, 12);
+                        const int a = stand::curve_row(static_cast<long>(dd.fy(i)) - dd.pth(i) + 1 + k);
+                        ++at(age, ages, a, dd.trr(i));
+                        ++at(age, ages, a, 12);
+                        ++at(cls, ages, stand::radius_class(dist), dd.trr(i));
+                        ++at(cls, ages, stand::radius_class(dist), 12);
+                    }
+                    dist += dd.x(p);
+                }
+            }
+            for (int g = 1; g <= 12; ++g) {
+                for (int r = 1; r <= detdata::max_rows; ++r) {
+                    ASSERT_EQ(dd.xnum(r, g), at(depth, detdata::max_rows, r, g)) << what << " group " << g << " row " << r;
+                    ASSERT_EQ(dd.cok(r, g), at(depth, detdata::max_rows, r, g) > 0 ? 1 : 0) << what;
+                }
+                for (int a = 1; a <= ages; ++a) {
+                    ASSERT_EQ(dd.mcnt(a, g), at(age, ages, a, g)) << what << " group " << g << " age " << a;
+                    if (c.trc == 3) {
+                        ASSERT_EQ(dd.dcnt(a, g), at(cls, ages, a, g)) << what << " group " << g << " class " << a;
+                    }
+                }
+            }
+            ASSERT_EQ(dd.cyr(7), dd.xyr) << what;
+            for (int r = 1; r <= dd.xyr; ++r) ASSERT_EQ(dd.num(r, 7), dd.xnum(r, 12)) << what << " row " << r;
+        }
     }
 }
 
