@@ -97,12 +97,14 @@ void slope_rings(double g) {
     for (int r = 1; r <= n; ++r) trend[r - 1] = 1.0 + g * (r - 1 - h);
     set_span(t, years.first, n);
 
+    double* x = dd.x.data();
     stand::for_each_series([&](int i) {
         const detdata::RingSpan span = detdata::ring_span(i);
-        for (int p = span.p1; p <= span.p2; ++p) {
-            const long row = static_cast<long>(dd.fy(i)) - years.first + 1 + (p - dd.ad(i));
-            if (row >= 1 && row <= n) dd.x(p) *= trend[row - 1];
-        }
+        // Ring p lies on row p + shift; the rings on rows 1..n.
+        const long shift = static_cast<long>(dd.fy(i)) - years.first + 1 - dd.ad(i);
+        const long p1 = std::max(static_cast<long>(span.p1), 1 - shift);
+        const long p2 = std::min(static_cast<long>(span.p2), n - shift);
+        for (long p = p1; p <= p2; ++p) x[p - 1] *= trend[p + shift - 1];
     });
 }
 
