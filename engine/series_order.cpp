@@ -229,32 +229,25 @@ void growth_rate(double* key) {
     static std::vector<Part> parts(detdata::max_series);
     // The mean radii run up to the oldest last ring, so that every key has its
     // radius even when the oldest rings are missing.
-    // (the oldest age of each block of series, then of all)
-    constexpr int part_grain = 512;
-    std::array<int, detdata::max_series / part_grain + 1> block_oldest{};
-    for_blocks(1, n, part_grain, [&](int i1, int i2) {
-        int top = 0;
-        for (int i = i1; i <= i2; ++i) {
-            Part& t = parts[static_cast<std::size_t>(i - 1)];
-            top = std::max(top, curve_row(last_age(i)));
-            t.top = 0;
-            t.share = 0.0;
-            if (dd.poo == 1) {
-                const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
-                if (g > 0) {
-                    t.share = dd.pthr(i) / static_cast<double>(g);
-                    t.top = curve_row(g);
-                    top = std::max(top, t.top);
-                }
+    int oldest = 0;
+    for (int i = 1; i <= n; ++i) {
+        Part& t = parts[static_cast<std::size_t>(i - 1)];
+        oldest = std::max(oldest, curve_row(last_age(i)));
+        t.top = 0;
+        t.share = 0.0;
+        if (dd.poo == 1) {
+            const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
+            if (g > 0) {
+                t.share = dd.pthr(i) / static_cast<double>(g);
+                t.top = curve_row(g);
+                oldest = std::max(oldest, t.top);
             }
-            const SeriesRings s = series_rings(i);
-            t.p1 = s.p1;
-            t.p2 = s.p2;
-            t.shift = first_age(i) - dd.ad(i);
         }
-        block_oldest[static_cast<std::size_t>((i1 - 1) / part_grain)] = top;
-    });
-    int oldest = *std::max_element(block_oldest.begin(), block_oldest.end());
+        const SeriesRings s = series_rings(i);
+        t.p1 = s.p1;
+        t.p2 = s.p2;
+        t.shift = first_age(i) - dd.ad(i);
+    }
     // Each age's sum over the series in their order, the ages shared out among
     // threads by the rings on them.
     static std::vector<int> weight(max_ages);
