@@ -4,10 +4,9 @@
 #include <array>
 #include <bit>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <numeric>
 #include <string_view>
 #include <vector>
 
