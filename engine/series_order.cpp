@@ -1,10 +1,12 @@
 #include "engine/series_order.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -46,44 +48,92 @@ struct CountCols {
 };
 
 // Counts of the series that do not depend on the order they are made in:
-// count(i, cols) adds series i's counts into the tables (cleared before). On many
-// threads each block of series counts into cleared copies of its own, which are
-// then added into the tables row by row.
-template <class Count>
-void count_series(const CountCols& t, Count count) {
+// count(i, tables) adds series i's counts into the K tables (cleared before). On
+// many threads each block of series counts into cleared copies of its own, which
+// are then added into the tables row by row.
+template <std::size_t K, class Count>
+void count_series(const std::array<CountCols, K>& t, Count count) {
     const int n = series_count();
     const int blocks = std::min(thread_count(), n / 64);
     if (blocks < 2) {
-        for (int i = 1; i <= n; ++i) count(i, t.cols);
+        for (int i = 1; i <= n; ++i) count(i, t);
         return;
     }
+    // The tables' columns one after another in each copy.
+    struct Piece {
+        int* to;
+        std::size_t at, len;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
+    for (const CountCols& table : t)
+        for (int c = 1; c <= group_cols; ++c) {
+            if (table.cols[c] == nullptr) continue;
+            const auto len = static_cast<std::size_t>(table.rows);
+            pieces.push_back({table.cols[c], total, len});
+            total += len;
+        }
     static std::vector<std::vector<int>> copies;
     if (copies.size() < static_cast<std::size_t>(blocks)) copies.resize(static_cast<std::size_t>(blocks));
-    int used = 0;
-    for (int c = 1; c <= group_cols; ++c) used += t.cols[c] != nullptr ? 1 : 0;
-    const auto len = static_cast<std::size_t>(t.rows);
     for_each_item(0, blocks - 1, 1, [&](int b) {
         std::vector<int>& copy = copies[static_cast<std::size_t>(b)];
-        copy.assign(len * static_cast<std::size_t>(used), 0);
-        CountCols mine;
-        int k = 0;
-        for (int c = 1; c <= group_cols; ++c)
-            if (t.cols[c] != nullptr) mine.cols[c] = copy.data() + len * static_cast<std::size_t>(k++);
+        copy.assign(total, 0);
+        std::array<CountCols, K> mine;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < K; ++k) {
+            mine[k].rows = t[k].rows;
+            for (int c = 1; c <= group_cols; ++c) {
+                if (t[k].cols[c] == nullptr) continue;
+                mine[k].cols[c] = copy.data() + at;
+                at += static_cast<std::size_t>(t[k].rows);
+            }
+        }
         const int i1 = static_cast<int>(static_cast<long>(n) * b / blocks) + 1;
         const int i2 = static_cast<int>(static_cast<long>(n) * (b + 1) / blocks);
-        for (int i = i1; i <= i2; ++i) count(i, mine.cols);
+        for (int i = i1; i <= i2; ++i) count(i, mine);
     });
-    for_blocks(0, t.rows - 1, 1024, [&](int r1, int r2) {
-        int k = 0;
-        for (int c = 1; c <= group_cols; ++c) {
-            if (t.cols[c] == nullptr) continue;
-            const std::size_t at = len * static_cast<std::size_t>(k++);
+    if (total == 0) return;
+    for_blocks(0, static_cast<int>(total) - 1, 4096, [&](int lo, int hi) {
+        for (const Piece& q : pieces) {
+            const std::size_t from = std::max(static_cast<std::size_t>(lo), q.at);
+            const std::size_t to = std::min(static_cast<std::size_t>(hi) + 1, q.at + q.len);
             for (int b = 0; b < blocks; ++b) {
-                const int* from = copies[static_cast<std::size_t>(b)].data() + at;
-                for (int r = r1; r <= r2; ++r) t.cols[c][r] += from[r];
+                const int* part = copies[static_cast<std::size_t>(b)].data();
+                for (std::size_t f = from; f < to; ++f) q.to[f - q.at] += part[f];
             }
         }
     });
+}
+
+// Present rings of series i per row of the working chronology (rows in the table):
+// into `all` and, unless null, into `group`.
+void add_depths(int i, const int* ok, int* all, int* group) {
+    const SeriesRings s = series_rings(i);
+    long r = s.row1;
+    for (int p = s.p1; p <= s.p2; ++p, ++r) {
+        if (ok[p - 1] == 0 || !row_in_table(r)) continue;
+        ++all[r - 1];
+        if (group != nullptr) ++group[r - 1];
+    }
+}
+
+// The span of the working chronology (`xfy`, `xly`, `xyr`) as year_span.
+void set_working_span() {
+    const YearSpan years = year_span();
+    dd.xfy = years.first;
+    dd.xly = years.last;
+    dd.xyr = years.rows;
+}
+
+// The working span and its all-series depth (`xnum`(.,12), counted) copied into
+// slot `cf`; a target slot outside the chronology store is not written.
+void keep_span_in_slot() {
+    const int cf = dd.cf;
+    if (cf < 1 || cf > max_slots) return;
+    dd.cyr(cf) = dd.xyr;
+    dd.cfy(cf) = dd.xfy;
+    dd.cly(cf) = dd.xly;
+    std::copy(dd.xnum.col(12), dd.xnum.col(12) + dd.xyr, dd.num.col(cf));
 }
 
 // Name rank: the number of series whose name sorts before each name.
@@ -112,42 +162,30 @@ void flagged_range(const int* ok, int& first, int& last) {
 
 }  // namespace
 
-void det_crnfy() {
+YearSpan year_span() {
     const int n = series_count();
-    int lo = INT_MAX;
-    int hi = INT_MIN;
+    YearSpan s{INT_MAX, INT_MIN, 0};
     for (int i = 1; i <= n; ++i) {
-        lo = std::min(lo, dd.fy(i));
-        hi = std::max(hi, dd.ly(i));
+        s.first = std::min(s.first, dd.fy(i));
+        s.last = std::max(s.last, dd.ly(i));
     }
-    dd.xfy = lo;
-    dd.xly = hi;
     // No series: the span keeps its start values and has no rows. A span wider
     // than the chronology tables is cut at their last row.
-    const long span = n > 0 ? static_cast<long>(hi) - lo + 1 : 0;
-    dd.xyr = static_cast<int>(std::clamp(span, 0L, static_cast<long>(max_rows)));
+    const long span = n > 0 ? static_cast<long>(s.last) - s.first + 1 : 0;
+    s.rows = static_cast<int>(std::clamp(span, 0L, static_cast<long>(max_rows)));
+    return s;
+}
 
+void det_crnfy() {
+    set_working_span();
     int* depth = dd.xnum.col(12);
     std::fill(depth, depth + max_rows, 0);
     const int* ok = dd.xok.data();
     CountCols depths;
     depths.cols[12] = depth;
     depths.rows = max_rows;
-    count_series(depths, [ok](int i, int* const* cols) {
-        const SeriesRings s = series_rings(i);
-        long r = s.row1;
-        for (int p = s.p1; p <= s.p2; ++p, ++r)
-            if (ok[p - 1] != 0 && row_in_table(r)) ++cols[12][r - 1];
-    });
-
-    // A target slot outside the chronology store is not written.
-    const int cf = dd.cf;
-    if (cf >= 1 && cf <= max_slots) {
-        dd.cyr(cf) = dd.xyr;
-        dd.cfy(cf) = dd.xfy;
-        dd.cly(cf) = dd.xly;
-        std::copy(depth, depth + dd.xyr, dd.num.col(cf));
-    }
+    count_series(std::array{depths}, [ok](int i, const auto& t) { add_depths(i, ok, t[0].cols[12], nullptr); });
+    keep_span_in_slot();
     int* flag = dd.cok.col(12);
     for (int r = 0; r < max_rows; ++r) flag[r] = depth[r] > 0 ? 1 : 0;
 }
@@ -213,7 +251,10 @@ void growth_rate(double* key) {
     // threads by the rings on them.
     static std::vector<int> weight(max_ages);
     rings_per_age(weight.data());
-    for_weighted_rows(1, max_ages, weight.data(), 32768, [&](int a1, int a2) {
+    // One range per thread: each range walks every series for its rings, so a
+    // second range on a thread costs it that walk again.
+    const long grain = std::max(32768L, static_cast<long>(rings_in_store()) / thread_count());
+    for_weighted_rows(1, max_ages, weight.data(), grain, [&](int a1, int a2) {
         constexpr long far = 1L << 40;  // beyond every age a ring can have
         const long lo = a1 <= 1 ? -far : a1;
         const long hi = a2 >= max_ages ? far : a2;
@@ -243,12 +284,33 @@ void growth_rate(double* key) {
             }
             const long p1 = std::max(static_cast<long>(t.p1), lo - t.shift);
             const long p2 = std::min(static_cast<long>(t.p2), hi - t.shift);
-            for (long p = p1; p <= p2; ++p) {
-                if (ok[p - 1] == 0) continue;
-                const int k = curve_row(p + t.shift) - a1;
-                rad[k] += x[p - 1];
-                ++cnt[k];
+            const auto clamped = [&](long from, long to) {
+                for (long p = from; p <= to; ++p) {
+                    if (ok[p - 1] == 0) continue;
+                    const int k = curve_row(p + t.shift) - a1;
+                    rad[k] += x[p - 1];
+                    ++cnt[k];
+                }
+            };
+            // Rings whose age is its own row (2..4699) lie on consecutive rows. An
+            // absent ring adds +0, which leaves a sum begun at +0 as it is.
+            const long q1 = std::max(p1, 2 - t.shift);
+            const long q2 = std::min(p2, static_cast<long>(max_ages) - 1 - t.shift);
+            if (q1 > q2) {
+                clamped(p1, p2);
+                continue;
             }
+            clamped(p1, q1 - 1);
+            double* r = rad + (q1 + t.shift - a1);
+            int* c = cnt + (q1 + t.shift - a1);
+            const double* xq = x + (q1 - 1);
+            const int* oq = ok + (q1 - 1);
+            const long m = q2 - q1 + 1;
+            for (long j = 0; j < m; ++j) {
+                r[j] += oq[j] != 0 ? xq[j] : 0.0;
+                c[j] += oq[j] != 0 ? 1 : 0;
+            }
+            clamped(q2 + 1, p2);
         }
         std::copy_n(rad_buf.data(), len, radius.data() + a1);
         std::copy_n(cnt_buf.data(), len, count.data() + a1);
@@ -275,27 +337,46 @@ void growth_rate(double* key) {
     });
 }
 
+namespace {
+
+// A key as an unsigned number in the keys' order: -0 as +0, every NaN as the largest.
+std::uint64_t sort_bits(double k) {
+    if (std::isnan(k)) return std::numeric_limits<std::uint64_t>::max();
+    if (k == 0.0) k = 0.0;
+    const auto u = std::bit_cast<std::uint64_t>(k);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    return (u & sign) != 0 ? ~u : u | sign;
+}
+
+}  // namespace
+
 void pair_sort(int n, double* key, int* order) {
     if (n < 1) return;
-    for (int i = 0; i < n; ++i) order[i] = i + 1;
     // The result of repeatedly moving the first largest key to the end: ascending,
-    // equal keys in the reverse of their input order. NaN keys count as the largest.
-    std::vector<int> idx(static_cast<std::size_t>(n));
-    std::iota(idx.begin(), idx.end(), 0);
-    std::sort(idx.begin(), idx.end(), [key](int a, int b) {
-        const double ka = key[a];
-        const double kb = key[b];
-        const bool na = std::isnan(ka);
-        const bool nb = std::isnan(kb);
-        if (na != nb) return nb;
-        if (!na && ka != kb) return ka < kb;
-        return a > b;
-    });
-    std::vector<double> k(key, key + n);
-    for (int p = 0; p < n; ++p) {
-        const int j = idx[static_cast<std::size_t>(p)];
-        key[p] = k[static_cast<std::size_t>(j)];
-        order[p] = j + 1;
+    // equal keys in the reverse of their input order. A stable byte-by-byte sort of
+    // the keys taken last to first gives exactly that.
+    struct Entry {
+        std::uint64_t bits;
+        int at;
+    };
+    const auto m = static_cast<std::size_t>(n);
+    std::vector<Entry> a(m), b(m);
+    for (std::size_t p = 0; p < m; ++p) {
+        const int i = n - 1 - static_cast<int>(p);
+        a[p] = {sort_bits(key[i]), i};
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const Entry& e : a) ++start[((e.bits >> shift) & 0xff) + 1];
+        if (start[((a[0].bits >> shift) & 0xff) + 1] == m) continue;  // one value in this byte
+        for (std::size_t d = 1; d <= 256; ++d) start[d] += start[d - 1];
+        for (const Entry& e : a) b[start[(e.bits >> shift) & 0xff]++] = e;
+        a.swap(b);
+    }
+    const std::vector<double> k(key, key + n);
+    for (std::size_t p = 0; p < m; ++p) {
+        key[p] = k[static_cast<std::size_t>(a[p].at)];
+        order[p] = a[p].at + 1;
     }
 }
 
@@ -339,7 +420,8 @@ void tree_sort() {
 }
 
 void multi_alloc() {
-    det_crnfy();
+    // The span as det_crnfy sets it; its depths are counted with the groups' below.
+    set_working_span();
     if (dd.tst < 1 || dd.tst > 4) dd.tst = 4;
     tree_sort();
 
@@ -385,38 +467,28 @@ void multi_alloc() {
 
     dd.mcnt.fill(0);
     dd.ccnt.fill(0);
-    std::fill(dd.xnum.col(1), dd.xnum.col(1) + static_cast<long>(max_rows) * max_groups, 0);
+    dd.xnum.fill(0);
     const int* ok = dd.xok.data();
-    // Depth per year of each chronology group, and present rings per age of each
-    // curve group and of all curve-building series.
+    // Every series in one chronology group: its depths are those of all series.
+    bool one_group = n >= 1;
+    for (int i = 2; one_group && i <= n; ++i) one_group = dd.trm(i) == dd.trm(1);
+    // Depth per year of all series and of each chronology group, and present rings
+    // per age of each curve group and of all curve-building series, in one sweep.
     CountCols depths, ages;
     depths.rows = max_rows;
     ages.rows = max_ages;
     for (int i = 1; i <= n; ++i) {
-        depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
+        if (!one_group) depths.cols[dd.trm(i)] = dd.xnum.col(dd.trm(i));
         if (dd.trr(i) > 0) ages.cols[dd.trr(i)] = dd.mcnt.col(dd.trr(i));
     }
+    depths.cols[12] = dd.xnum.col(12);
     ages.cols[12] = dd.mcnt.col(12);
-    // Every series in one chronology group: its depths are those of all series,
-    // counted already.
-    bool one_group = n >= 1;
-    for (int i = 2; one_group && i <= n; ++i) one_group = dd.trm(i) == dd.trm(1);
-    if (one_group) {
-        std::copy(dd.xnum.col(12), dd.xnum.col(12) + max_rows, dd.xnum.col(dd.trm(1)));
-    } else {
-        count_series(depths, [ok](int i, int* const* cols) {
-            int* depth = cols[dd.trm(i)];
-            const SeriesRings s = series_rings(i);
-            long r = s.row1;
-            for (int p = s.p1; p <= s.p2; ++p, ++r)
-                if (ok[p - 1] != 0 && row_in_table(r)) ++depth[r - 1];
-        });
-    }
-    count_series(ages, [ok](int i, int* const* cols) {
+    count_series(std::array{depths, ages}, [ok, one_group](int i, const auto& t) {
+        add_depths(i, ok, t[0].cols[12], one_group ? nullptr : t[0].cols[dd.trm(i)]);
         const int gr = dd.trr(i);
         if (gr <= 0) return;
-        int* cnt = cols[gr];
-        int* all = cols[12];
+        int* cnt = t[1].cols[gr];
+        int* all = t[1].cols[12];
         const SeriesRings s = series_rings(i);
         long age = first_age(i) + (s.p1 - dd.ad(i));
         for (int p = s.p1; p <= s.p2; ++p, ++age) {
@@ -426,6 +498,8 @@ void multi_alloc() {
             ++all[a - 1];
         }
     });
+    if (one_group) std::copy(dd.xnum.col(12), dd.xnum.col(12) + max_rows, dd.xnum.col(dd.trm(1)));
+    keep_span_in_slot();
     for (long k = 0; k < static_cast<long>(max_ages) * group_cols; ++k)
         dd.mok.data()[k] = dd.mcnt.data()[k] > 0 ? 1 : 0;
     for (long k = 0; k < static_cast<long>(max_rows) * group_cols; ++k)
@@ -469,11 +543,11 @@ void multi_alloc() {
     for (int i = 1; i <= n; ++i)
         if (dd.trr(i) > 0) classes.cols[dd.trr(i)] = dd.dcnt.col(dd.trr(i));
     classes.cols[12] = dd.dcnt.col(12);
-    count_series(classes, [ok, x](int i, int* const* cols) {
+    count_series(std::array{classes}, [ok, x](int i, const auto& t) {
         const int gr = dd.trr(i);
         if (gr <= 0) return;
-        int* cnt = cols[gr];
-        int* all = cols[12];
+        int* cnt = t[0].cols[gr];
+        int* all = t[0].cols[12];
         const SeriesRings s = series_rings(i);
         double dist = start_radius(i);
         for (int p = s.p1; p <= s.p2; ++p) {

@@ -11,7 +11,15 @@
 
 namespace stand {
 
-// Span (`xfy`, `xly`, `xyr`) and all-series depth (`xnum`(.,12), `cok`(.,12)) of the
+// The calendar span of the loaded series: the earliest first year, the latest last
+// year and the rows between them within the chronology tables; with no series the
+// search start values (INT_MAX, INT_MIN) and no rows.
+struct YearSpan {
+    int first = 0, last = 0, rows = 0;
+};
+YearSpan year_span();
+
+// Span (`xfy`, `xly`, `xyr`, as year_span) and all-series depth (`xnum`(.,12), `cok`(.,12)) of the
 // loaded data set, copied into slot `cf` (`cyr`, `cfy`, `cly`, `num`). With no series
 // the span stays at its search start values and `xyr` is 0.
 void det_crnfy();

@@ -86,21 +86,25 @@ int departure_row(int ratio_slot, int lo, int hi, bool up) {
 }  // namespace
 
 void slope_rings(double g) {
-    const int cf = dd.cf;
-    stand::det_crnfy();
-    const int n = slot_rows(cf);
+    // The span's depths are counted by the standardisation of the run, which
+    // follows; with no series loaded there is none, and they are counted here.
+    if (stand::series_count() < 1) stand::det_crnfy();
+    const stand::YearSpan years = stand::year_span();
+    const int n = years.rows;
     const int h = n / 2;
-    const int t = trend_slot(cf);
+    const int t = trend_slot(dd.cf);
     double* trend = dd.crn.col(t);
     for (int r = 1; r <= n; ++r) trend[r - 1] = 1.0 + g * (r - 1 - h);
-    set_span(t, dd.cfy(cf), n);
+    set_span(t, years.first, n);
 
+    double* x = dd.x.data();
     stand::for_each_series([&](int i) {
         const detdata::RingSpan span = detdata::ring_span(i);
-        for (int p = span.p1; p <= span.p2; ++p) {
-            const long row = static_cast<long>(dd.fy(i)) - dd.cfy(cf) + 1 + (p - dd.ad(i));
-            if (row >= 1 && row <= n) dd.x(p) *= trend[row - 1];
-        }
+        // Ring p lies on row p + shift; the rings on rows 1..n.
+        const long shift = static_cast<long>(dd.fy(i)) - years.first + 1 - dd.ad(i);
+        const long p1 = std::max(static_cast<long>(span.p1), 1 - shift);
+        const long p2 = std::min(static_cast<long>(span.p2), n - shift);
+        for (long p = p1; p <= p2; ++p) x[p - 1] *= trend[p + shift - 1];
     });
 }
 

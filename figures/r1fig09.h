@@ -33,7 +33,9 @@ constexpr int trend_slot(int cf) { return 49 + cf; }
 
 // Multiplies every ring of every loaded series by the slope trend T(r) = 1 + g (r
 // - 1 - h) at the row r of its year in the data set's span (h = half the rows,
-// rounded down), kept in trend_slot(`cf`).
+// rounded down), kept in trend_slot(`cf`). The span's depths and slot `cf` are
+// left to the run's standardisation, which follows (with no series loaded, the
+// empty span is counted here).
 void slope_rings(double g);
 
 // The common year axis: from the earliest first year of the sets' run-1 slots to

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "rcs_store_fixture.h"
 
 using detdata::dd;
@@ -91,6 +96,30 @@ TEST(PairSort, MatchesTheDescribedSortIncludingTies) {
         stand::pair_sort(n, key.data(), order.data());
         EXPECT_EQ(key, ref) << n;
         EXPECT_EQ(order, ref_order) << n;
+    }
+}
+
+// Keys of both signs and every magnitude, zeros of both signs (equal keys) and
+// infinities: the order and the keys' own bits as the described sort leaves them.
+TEST(PairSort, SignsZerosAndInfinitiesAsTheDescribedSort) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> cases = {
+        {-1.5, 2.0, -0.0, 0.0, -3e-300, 1e300, -inf, inf, 0.0, -0.0},
+        {0.0, -0.0, 0.0, -0.0},
+        {-2.0, -1.0, -2.0, -0.5, -1e-310, 1e-310, -1e-310},
+        {inf, -inf, inf, 5.0, -5.0, 4.9999999999999991, 5.0000000000000009},
+        {1.0, 1.0, 1.0},
+    };
+    for (const std::vector<double>& c : cases) {
+        std::vector<double> key = c;
+        std::vector<double> ref = c;
+        std::vector<int> ref_order;
+        reference_sort(ref, ref_order);
+        std::vector<int> order(c.size());
+        stand::pair_sort(static_cast<int>(c.size()), key.data(), order.data());
+        EXPECT_EQ(order, ref_order) << c.size();
+        for (std::size_t p = 0; p < c.size(); ++p)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(key[p]), std::bit_cast<std::uint64_t>(ref[p])) << p;
     }
 }
 
@@ -196,6 +225,109 @@ TEST(TreeSort, GrowthRateByHand) {
 
 namespace {
 
+// The growth-rate keys worked out as described, one age after another: each age
+// row's sum over the series in their order (the shares of the start distance, then
+// the present rings), the mean radius up to the oldest age, and each series' size
+// over the radius at the age of its last ring.
+std::vector<double> growth_keys_as_described() {
+    const int n = dd.nc;
+    const int ages = detdata::max_ages;
+    auto row = [ages](long a) { return static_cast<int>(std::clamp(a, 1L, static_cast<long>(ages))); };
+    std::vector<double> sum(static_cast<std::size_t>(ages) + 1, 0.0);
+    std::vector<int> count(static_cast<std::size_t>(ages) + 1, 0);
+    std::vector<int> last(static_cast<std::size_t>(n) + 1);
+    int oldest = 0;
+    for (int i = 1; i <= n; ++i) {
+        const long g = static_cast<long>(dd.fy(i)) - dd.pth(i);
+        if (dd.poo == 1 && g > 0) {
+            for (int a = 1; a <= row(g); ++a) {
+                sum[static_cast<std::size_t>(a)] += dd.pthr(i) / static_cast<double>(g);
+                ++count[static_cast<std::size_t>(a)];
+            }
+            oldest = std::max(oldest, row(g));
+        }
+        const long first = dd.poo == 1 ? g + 1 : 1;
+        for (int k = 0; k < dd.yr(i); ++k) {
+            if (dd.xok(dd.ad(i) + k) == 0) continue;
+            sum[static_cast<std::size_t>(row(first + k))] += dd.x(dd.ad(i) + k);
+            ++count[static_cast<std::size_t>(row(first + k))];
+        }
+        last[static_cast<std::size_t>(i)] = row(dd.poo == 1 ? static_cast<long>(dd.ly(i)) - dd.pth(i) + 1 : dd.yr(i));
+        oldest = std::max(oldest, last[static_cast<std::size_t>(i)]);
+    }
+    for (int a = ages; a > oldest; --a)
+        if (count[static_cast<std::size_t>(a)] > 0) {
+            oldest = a;
+            break;
+        }
+    std::vector<double> radius(static_cast<std::size_t>(ages) + 1, 0.0);
+    for (int a = 1; a <= oldest; ++a) {
+        const auto k = static_cast<std::size_t>(a);
+        const double mean = sum[k] / (count[k] == 0 ? 1 : count[k]);
+        radius[k] = a == 1 ? mean : radius[k - 1] + mean;
+    }
+    std::vector<double> key(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        double size = dd.poo == 1 ? dd.pthr(i) : 0.0;
+        for (int k = 0; k < dd.yr(i); ++k) size += dd.x(dd.ad(i) + k);
+        key[static_cast<std::size_t>(i - 1)] = size / radius[static_cast<std::size_t>(last[static_cast<std::size_t>(i)])];
+    }
+    return key;
+}
+
+// `count` series of 150 to 250 rings, among them series whose pith lies after their
+// first rings (ages below 1, all in row 1), series older than the curves' last row,
+// missing rings with undefined widths, and widths of -0.
+std::vector<TestSeries> growth_set(int count) {
+    std::uint32_t state = 77;
+    auto next = [&state](int m) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(m));
+    };
+    std::vector<TestSeries> set;
+    for (int s = 1; s <= count; ++s) {
+        const int n = 150 + next(101);
+        const int offset = s % 9 == 0 ? -5 - next(20) : s % 13 == 0 ? 4600 + next(80) : next(60);
+        TestSeries t = series(1500 + next(300), {}, offset, 0.1 * next(40));
+        for (int k = 0; k < n; ++k) {
+            const bool missing = s % 5 == 0 && k % 23 >= 20;
+            t.x.push_back(missing ? std::nan("") : k % 97 == 3 ? -0.0 : 0.01 * (20 + next(300)));
+            t.ok.push_back(missing ? 0 : 1);
+        }
+        set.push_back(t);
+    }
+    return set;
+}
+
+}  // namespace
+
+// Few series (one range of ages) and enough rings for the ages to be shared out
+// among threads, with and without pith data: the keys of the description, to the
+// last bit, with one thread and with many.
+TEST(TreeSort, GrowthRateAsDescribedWithOneThreadAndWithMany) {
+    struct Case {
+        int series, poo;
+    };
+    const Case cases[] = {{12, 1}, {12, 2}, {700, 1}, {700, 2}};
+    for (const Case& c : cases) {
+        for (int threads : {1, 8}) {
+            load(growth_set(c.series));
+            dd.poo = c.poo;
+            const std::vector<double> expected = growth_keys_as_described();
+            stand::set_thread_count(threads);
+            std::vector<double> key(static_cast<std::size_t>(c.series));
+            stand::growth_rate(key.data());
+            stand::set_thread_count(0);
+            for (int i = 0; i < c.series; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(key[static_cast<std::size_t>(i)]),
+                          std::bit_cast<std::uint64_t>(expected[static_cast<std::size_t>(i)]))
+                    << c.series << " series, poo " << c.poo << ", " << threads << " threads, series " << i + 1;
+        }
+    }
+}
+
+namespace {
+
 // Group sizes by trm after multi_alloc with src 2.
 std::vector<int> group_sizes(int nc, int srcno) {
     std::vector<TestSeries> set;
@@ -281,6 +413,71 @@ TEST(MultiAlloc, CountsRangesAndDepth) {
         EXPECT_EQ(dd.xnum(r, 1), x1[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(dd.xnum(r, 2), x2[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(dd.ccnt(r), (x1[static_cast<std::size_t>(r - 1)] > 0) + (x2[static_cast<std::size_t>(r - 1)] > 0));
+    }
+}
+
+// Enough series for the counts to be shared out among threads, in one group, in
+// three groups and by radius class: every count table as counted ring by ring here
+// from the groups the sort gave, with one thread and with many.
+TEST(MultiAlloc, CountsOfManySeriesRingByRingWithOneThreadAndWithMany) {
+    struct Case {
+        const char* what;
+        int src, srcno, trc;
+    };
+    const Case cases[] = {{"one group", 1, 1, 1}, {"three groups", 2, 3, 1}, {"radius classes", 2, 2, 3}};
+    const int ages = detdata::max_ages;
+    for (const Case& c : cases) {
+        for (int threads : {1, 8}) {
+            load(growth_set(300));
+            dd.src = c.src;
+            dd.srcno = c.srcno;
+            dd.trc = c.trc;
+            dd.cf = 7;
+            stand::set_thread_count(threads);
+            stand::multi_alloc();
+            stand::set_thread_count(0);
+            const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " threads";
+
+            std::vector<int> depth(static_cast<std::size_t>(detdata::max_rows) * 13, 0);
+            std::vector<int> age(static_cast<std::size_t>(ages) * 13, 0), cls(age.size(), 0);
+            auto at = [](std::vector<int>& t, int rows, int r, int g) -> int& {
+                return t[static_cast<std::size_t>(g) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
+            };
+            int first = INT_MAX;
+            for (int i = 1; i <= dd.nc; ++i) first = std::min(first, dd.fy(i));
+            EXPECT_EQ(dd.xfy, first) << what;
+            for (int i = 1; i <= dd.nc; ++i) {
+                double dist = dd.pthr(i);
+                for (int k = 0; k < dd.yr(i); ++k) {
+                    const int p = dd.ad(i) + k;
+                    if (dd.xok(p) != 0) {
+                        const int r = dd.fy(i) + k - first + 1;
+                        ++at(depth, detdata::max_rows, r, dd.trm(i));
+                        ++at(depth, detdata::max_rows, r, 12);
+                        const int a = stand::curve_row(static_cast<long>(dd.fy(i)) - dd.pth(i) + 1 + k);
+                        ++at(age, ages, a, dd.trr(i));
+                        ++at(age, ages, a, 12);
+                        ++at(cls, ages, stand::radius_class(dist), dd.trr(i));
+                        ++at(cls, ages, stand::radius_class(dist), 12);
+                    }
+                    dist += dd.x(p);
+                }
+            }
+            for (int g = 1; g <= 12; ++g) {
+                for (int r = 1; r <= detdata::max_rows; ++r) {
+                    ASSERT_EQ(dd.xnum(r, g), at(depth, detdata::max_rows, r, g)) << what << " group " << g << " row " << r;
+                    ASSERT_EQ(dd.cok(r, g), at(depth, detdata::max_rows, r, g) > 0 ? 1 : 0) << what;
+                }
+                for (int a = 1; a <= ages; ++a) {
+                    ASSERT_EQ(dd.mcnt(a, g), at(age, ages, a, g)) << what << " group " << g << " age " << a;
+                    if (c.trc == 3) {
+                        ASSERT_EQ(dd.dcnt(a, g), at(cls, ages, a, g)) << what << " group " << g << " class " << a;
+                    }
+                }
+            }
+            ASSERT_EQ(dd.cyr(7), dd.xyr) << what;
+            for (int r = 1; r <= dd.xyr; ++r) ASSERT_EQ(dd.num(r, 7), dd.xnum(r, 12)) << what << " row " << r;
+        }
     }
 }
 

@@ -74,6 +74,33 @@ TEST(SlopeTrendTest, OneAtRowHalfPlusOneAndEveryRingScaledAtItsYear) {
     }
 }
 
+// A span wider than the chronology tables: the trend has their 10000 rows, and the
+// rings of the years past the last row keep their widths.
+TEST(SlopeTrendTest, RingsPastTheTablesLastRowKeepTheirWidths) {
+    detdata::reset_store();
+    dd.nc = 2;
+    dd.fy(1) = 1;  // rows 1..3
+    dd.yr(1) = 3;
+    dd.ly(1) = 3;
+    dd.ad(1) = 1;
+    dd.fy(2) = 9999;  // rows 9999..10002, the last two past the tables
+    dd.yr(2) = 4;
+    dd.ly(2) = 10002;
+    dd.ad(2) = 4;
+    dd.ad(3) = 8;
+    for (int p = 1; p < 8; ++p) {
+        dd.x(p) = 2.0;
+        dd.xok(p) = 1;
+    }
+    dd.cf = 1;
+    figures::slope_rings(0.001);
+    EXPECT_EQ(dd.cyr(figures::trend_slot(1)), 10000);
+    // T(r) = 1 + 0.001 (r - 5001).
+    const double expected[] = {2.0 * (1.0 - 5.0), 2.0 * (1.0 - 4.999), 2.0 * (1.0 - 4.998),
+                               2.0 * (1.0 + 4.998), 2.0 * (1.0 + 4.999), 2.0, 2.0};
+    for (int p = 1; p < 8; ++p) EXPECT_NEAR(dd.x(p), expected[p - 1], 1e-12) << p;
+}
+
 class PlaceSetTest : public ::testing::Test {
 protected:
     // Set b (s = 2): runs in slots 4, 5, 6 from 1705, six rows; ratios in 19 and 20;
