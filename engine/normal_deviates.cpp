@@ -144,53 +144,136 @@ struct KeyPos {
     std::uint64_t key;
     int pos;
 };
+std::uint64_t key_of(const KeyPos& e) { return e.key; }
+std::uint64_t key_of(std::uint64_t e) { return e; }
 
-// Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
-// time for keys spread over their range: one pass deals them into buckets of equal
-// key range, in order, and each bucket, a few entries as a rule, is sorted by
-// itself. `spare` is work room; the result is left in e.
-void bucket_sort(std::vector<KeyPos>& e, std::vector<KeyPos>& spare) {
+template <class Entry>
+bool key_below(const Entry& x, const Entry& y) {
+    return key_of(x) < key_of(y);
+}
+
+// Sorts a few entries first..end by key: straight insertion, or a sort of their
+// own when there are more than a few.
+template <class Entry>
+void sort_few(Entry* first, Entry* end) {
+    if (end - first > 24) {
+        std::sort(first, end, key_below<Entry>);
+        return;
+    }
+    for (Entry* q = first + 1; q < end; ++q) {
+        const Entry t = *q;
+        Entry* k = q;
+        for (; k > first && key_below(t, k[-1]); --k) *k = k[-1];
+        *k = t;
+    }
+}
+
+// Sorts first..end by ascending key (equal keys in no particular order, but always
+// the same one): a few entries by straight insertion, more by dealing them into as
+// many buckets of equal key range, each sorted in turn. `room` is work room.
+template <class Entry>
+void sort_range(Entry* first, Entry* end, std::vector<Entry>& room) {
+    const auto size = static_cast<std::size_t>(end - first);
+    if (size <= 24) {
+        sort_few(first, end);
+        return;
+    }
+    std::uint64_t lo = key_of(*first), hi = lo;
+    for (const Entry* q = first; q < end; ++q) {
+        lo = std::min(lo, key_of(*q));
+        hi = std::max(hi, key_of(*q));
+    }
+    if (lo == hi) return;
+    int shift = 0;
+    while (((hi - lo) >> shift) >= size) ++shift;
+    const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
+    thread_local std::vector<std::uint32_t> start;
+    start.assign(buckets + 1, 0u);
+    for (const Entry* q = first; q < end; ++q) ++start[static_cast<std::size_t>((key_of(*q) - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    room.resize(size);
+    for (const Entry* q = first; q < end; ++q) room[start[static_cast<std::size_t>((key_of(*q) - lo) >> shift)]++] = *q;
+    // start[b] is now where bucket b ends.
+    std::copy(room.begin(), room.end(), first);
+    std::uint32_t from = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        sort_few(first + from, first + start[b]);
+        from = start[b];
+    }
+}
+
+// Sorts e[0..n-1] by ascending key (equal keys in no particular order, but always
+// the same one) in linear time for keys spread over their range, on the worker
+// threads: one pass deals the entries, block by block, into buckets of equal key
+// range (each block's share of a bucket at a place of its own, so the buckets
+// hold their entries in the order of the entries, however many threads deal), and
+// each bucket is sorted by itself. `spare` is work room; the result is left in e.
+template <class Entry>
+void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
     const std::size_t size = e.size();
     if (size < 2) return;
-    std::uint64_t lo = e[0].key, hi = lo;
-    for (const KeyPos& x : e) {
-        lo = std::min(lo, x.key);
-        hi = std::max(hi, x.key);
-    }
-    // As many buckets as entries, at most 2^18.
-    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 18);
+    constexpr int grain = 1 << 16;
+    const int last = static_cast<int>(size) - 1;
+    const auto blocks = static_cast<std::size_t>(last / grain + 1);
+    static std::vector<std::uint64_t> block_lo, block_hi;
+    block_lo.resize(blocks);
+    block_hi.resize(blocks);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t l = key_of(e[static_cast<std::size_t>(lo)]), h = l;
+        for (int k = lo + 1; k <= hi; ++k) {
+            const std::uint64_t x = key_of(e[static_cast<std::size_t>(k)]);
+            l = std::min(l, x);
+            h = std::max(h, x);
+        }
+        block_lo[static_cast<std::size_t>(lo / grain)] = l;
+        block_hi[static_cast<std::size_t>(lo / grain)] = h;
+    });
+    const std::uint64_t lo = *std::min_element(block_lo.begin(), block_lo.end());
+    const std::uint64_t hi = *std::max_element(block_hi.begin(), block_hi.end());
+    // As many buckets as entries, at most 2^12, each then sorted by a bucket sort
+    // of its own.
+    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 12);
     int shift = 0;
     while (((hi - lo) >> shift) >= most) ++shift;
     const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
-    static std::vector<std::uint32_t> start;
+    const auto bucket_of = [&](const Entry& x) { return static_cast<std::size_t>((key_of(x) - lo) >> shift); };
+    // at[b * buckets + c]: the count of block b in bucket c, then where it deals next.
+    static std::vector<std::uint32_t> at, start;
+    at.assign(blocks * buckets, 0u);
+    for_blocks(0, last, grain, [&](int b_lo, int b_hi) {
+        std::uint32_t* count = at.data() + static_cast<std::size_t>(b_lo / grain) * buckets;
+        for (int k = b_lo; k <= b_hi; ++k) ++count[bucket_of(e[static_cast<std::size_t>(k)])];
+    });
     start.assign(buckets + 1, 0u);
-    for (const KeyPos& x : e) ++start[static_cast<std::size_t>((x.key - lo) >> shift) + 1];
-    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
-    spare.resize(size);
-    {
-        static std::vector<std::uint32_t> at;
-        at.assign(start.begin(), start.end() - 1);
-        for (const KeyPos& x : e) spare[at[static_cast<std::size_t>((x.key - lo) >> shift)]++] = x;
-    }
-    e.swap(spare);
-    const auto by_key = [](const KeyPos& x, const KeyPos& y) { return x.key < y.key; };
-    // Each bucket apart, so on the worker threads in blocks of buckets.
-    const int last_bucket = static_cast<int>(buckets) - 1;
-    for_blocks(0, last_bucket, last_bucket / 64 + 1, [&](int b_lo, int b_hi) {
-        for (int b = b_lo; b <= b_hi; ++b) {
-            KeyPos* first = e.data() + start[static_cast<std::size_t>(b)];
-            KeyPos* last = e.data() + start[static_cast<std::size_t>(b) + 1];
-            if (last - first > 24) {
-                std::sort(first, last, by_key);
-                continue;
-            }
-            for (KeyPos* q = first + 1; q < last; ++q) {
-                const KeyPos t = *q;
-                KeyPos* k = q;
-                for (; k > first && by_key(t, k[-1]); --k) *k = k[-1];
-                *k = t;
-            }
+    std::uint32_t next = 0;
+    for (std::size_t c = 0; c < buckets; ++c) {
+        start[c] = next;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::uint32_t count = at[b * buckets + c];
+            at[b * buckets + c] = next;
+            next += count;
         }
+    }
+    start[buckets] = next;
+    spare.resize(size);
+    for_blocks(0, last, grain, [&](int b_lo, int b_hi) {
+        std::uint32_t* place = at.data() + static_cast<std::size_t>(b_lo / grain) * buckets;
+        for (int k = b_lo; k <= b_hi; ++k) {
+            const Entry& x = e[static_cast<std::size_t>(k)];
+            spare[place[bucket_of(x)]++] = x;
+        }
+    });
+    e.swap(spare);
+    // Each bucket apart, so on the worker threads in runs of buckets of about
+    // the same number of entries.
+    static std::vector<int> filled;
+    filled.resize(buckets);
+    for (std::size_t c = 0; c < buckets; ++c) filled[c] = static_cast<int>(start[c + 1] - start[c]);
+    for_weighted_rows(0, static_cast<int>(buckets) - 1, filled.data(), grain / 4, [&](int b_lo, int b_hi) {
+        thread_local std::vector<Entry> room;
+        for (int b = b_lo; b <= b_hi; ++b)
+            sort_range(e.data() + start[static_cast<std::size_t>(b)], e.data() + start[static_cast<std::size_t>(b) + 1],
+                       room);
     });
 }
 
@@ -611,12 +694,17 @@ void quicksort(int n, const double* a, int* idx) {
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
     // Equal keys are equal values: any sort of the keys gives these values.
-    static std::vector<std::uint64_t> keys;
+    static std::vector<std::uint64_t> keys, spare;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
-    for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    sort_keys(keys.data(), keys.data() + size);
-    for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
+    constexpr int grain = 1 << 16;
+    for_blocks(0, n - 1, grain, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) keys[static_cast<std::size_t>(k)] = order_key(v[k]);
+    });
+    bucket_sort(keys, spare);
+    for_blocks(0, n - 1, grain, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) out[k] = key_value(keys[static_cast<std::size_t>(k)]);
+    });
 }
 
 void norm_distrib() {
