@@ -78,6 +78,92 @@ void read_random_file(int n) {
     out_err(rcs::format_record("(3F10.6)", dd.ax(1), dd.ax(2), dd.ax(3)) + " first three numbers");
 }
 
+// Keeps the values of a draw of n, scratch included, and the generator as they left it.
+void keep(int n, const double* x, int& kept_n, std::vector<double>& kept, rcs::KissState& kept_after) {
+    if (n < 1) return;
+    kept_n = n;
+    kept.assign(x, x + n + randnorm_scratch);
+    kept_after = rcs::kiss_state();
+}
+
+// Deviates drawn on the worker threads from this count on.
+constexpr int parallel_draw = 1 << 15;
+
+// The polar method's draws of randnorm on the worker threads, value for value and
+// the generator's state for state the same (`gen` the seeded state, on return the
+// state after the draws). The uniforms of a block over x(i..n+5) are drawn in parts
+// at once, each part from the state the draws before it would leave; whether a
+// pair is taken is found at once for all pairs, which pairs make which deviates by
+// one count in order, and the deviates at once again. False, with x and gen of no
+// use, when a deviate would take its thousandth pair: the pairs are then taken one
+// by one.
+bool draw_at_once(int n, double* x, rcs::KissState& gen) {
+    const int last = n + randnorm_scratch;
+    const int wanted = (n + 1) / 2;  // pairs of deviates
+    constexpr int grain = 1 << 14;   // pairs of uniforms a part
+    static std::vector<double> u;
+    static std::vector<unsigned char> taken;
+    static std::vector<int> made_before;  // pairs made before each part
+    const auto s_of = [](const double* v, double& y1, double& y2) {
+        y1 = 2.0 * v[0] - 1.0;
+        y2 = 2.0 * v[1] - 1.0;
+        return y1 * y1 + y2 * y2;
+    };
+    int i = 1, made = 0, rejected = 0;  // next deviate, pairs made, rejected in a row
+    int from = 1;                       // where the last block starts
+    while (made < wanted) {
+        from = i;
+        const int size = last - i + 1;
+        const int pairs = size / 2;  // an odd last uniform is drawn, never read as a pair
+        u.resize(static_cast<std::size_t>(size));
+        taken.resize(static_cast<std::size_t>(pairs));
+        const rcs::KissState start = gen;
+        for_blocks(0, pairs - 1, grain, [&](int lo, int hi) {
+            rcs::KissState part = rcs::kiss_state_after(start, 2 * static_cast<std::uint64_t>(lo));
+            double* v = u.data() + 2 * static_cast<std::size_t>(lo);
+            rcs::kiss_fill_from(part, v, 2 * (hi - lo + 1));
+            for (int t = 0; t <= hi - lo; ++t) {
+                double y1 = 0.0, y2 = 0.0;
+                const double s = s_of(v + 2 * t, y1, y2);
+                taken[static_cast<std::size_t>(lo + t)] = s < 1.0 && s > 0.0 ? 1 : 0;
+            }
+        });
+        gen = rcs::kiss_state_after(start, 2 * static_cast<std::uint64_t>(pairs));
+        if (size > 2 * pairs) rcs::kiss_fill_from(gen, u.data() + size - 1, 1);
+        // The pairs read in order until the deviates are made.
+        made_before.assign(static_cast<std::size_t>(pairs / grain + 1), 0);
+        const int made_at_start = made;
+        int read = 0;
+        for (; read < pairs && made < wanted; ++read) {
+            if (read % grain == 0) made_before[static_cast<std::size_t>(read / grain)] = made - made_at_start;
+            if (taken[static_cast<std::size_t>(read)] != 0) {
+                ++made;
+                rejected = 0;
+            } else if (++rejected == 999) {
+                return false;  // the next pair would be taken whatever it is
+            }
+        }
+        const int first = from;
+        for_blocks(0, read - 1, grain, [&](int lo, int hi) {
+            int d = made_before[static_cast<std::size_t>(lo / grain)];
+            for (int t = lo; t <= hi; ++t) {
+                if (taken[static_cast<std::size_t>(t)] == 0) continue;
+                double y1 = 0.0, y2 = 0.0;
+                const double s = s_of(u.data() + 2 * static_cast<std::size_t>(t), y1, y2);
+                const double f = std::sqrt(-2.0 * std::log(s) / s);
+                const auto at = static_cast<std::size_t>(first - 1 + 2 * d);
+                x[at] = y1 * f;
+                x[at + 1] = y2 * f;
+                ++d;
+            }
+        });
+        i = first + 2 * (made - made_at_start);
+    }
+    // Past the deviates the last block's uniforms stay where it drew them.
+    for (int k = i; k <= last; ++k) x[k - 1] = u[static_cast<std::size_t>(k - from)];
+    return true;
+}
+
 }  // namespace
 
 void randnorm(int n, double* x) {
@@ -93,6 +179,12 @@ void randnorm(int n, double* x) {
         return;
     }
     rcs::kiss_seed_all(randnorm_seed);
+    rcs::KissState drawn = rcs::kiss_state();
+    if (n >= parallel_draw && thread_count() > 1 && draw_at_once(n, x, drawn)) {
+        rcs::kiss_restore(drawn);
+        keep(n, x, kept_n, kept, kept_after);
+        return;
+    }
     int q = last;  // next pair of uniforms; past n+4: none left
     for (int i = 1; i <= n; i += 2) {
         double y1 = 0.0, y2 = 0.0, s = 0.0;
@@ -113,11 +205,7 @@ void randnorm(int n, double* x) {
         x[i - 1] = y1 * f;
         x[i] = y2 * f;
     }
-    if (n > 0) {
-        kept_n = n;
-        kept.assign(x, x + last);
-        kept_after = rcs::kiss_state();
-    }
+    keep(n, x, kept_n, kept, kept_after);
 }
 
 namespace {
