@@ -95,16 +95,15 @@ void kiss_fill(double* out, int count) {
 
 namespace {
 
-std::array<Component, 3> components_of(const KissState& s) {
-    // The state before any seeding: as seeded with 12 zero words.
-    if (!s.seeded) return components_from(KissSeed{});
+// The components as a state holds their words, and the other way round.
+std::array<Component, 3> words_in(const KissState& s) {
     std::array<Component, 3> c{};
     for (std::size_t j = 0; j < 3; ++j)
         c[j] = {s.words[4 * j], s.words[4 * j + 1], s.words[4 * j + 2], s.words[4 * j + 3]};
     return c;
 }
 
-KissState state_of(const std::array<Component, 3>& c) {
+KissState state_of(const std::array<Component, 3>& c, bool is_seeded) {
     KissState s{};
     for (std::size_t j = 0; j < 3; ++j) {
         s.words[4 * j] = c[j].x;
@@ -112,8 +111,15 @@ KissState state_of(const std::array<Component, 3>& c) {
         s.words[4 * j + 2] = c[j].z;
         s.words[4 * j + 3] = c[j].c;
     }
-    s.seeded = true;
+    s.seeded = is_seeded;
     return s;
+}
+
+// The components a state stands for.
+std::array<Component, 3> components_of(const KissState& s) {
+    // The state before any seeding: as seeded with 12 zero words.
+    if (!s.seeded) return components_from(KissSeed{});
+    return words_in(s);
 }
 
 // The xorshift step as a 32 x 32 bit matrix: column b is the image of bit b.
@@ -183,30 +189,19 @@ void jump(Component& k, std::uint64_t steps) {
 KissState kiss_state_after(const KissState& s, std::uint64_t steps) {
     std::array<Component, 3> c = components_of(s);
     for (Component& k : c) jump(k, steps);
-    return state_of(c);
+    return state_of(c, true);
 }
 
 void kiss_fill_from(KissState& s, double* out, int count) {
     std::array<Component, 3> c = components_of(s);
     for (int k = 0; k < count; ++k) out[k] = next_uniform(c[0], c[1], c[2]);
-    s = state_of(c);
+    s = state_of(c, true);
 }
 
-KissState kiss_state() {
-    KissState s{};
-    for (std::size_t j = 0; j < 3; ++j) {
-        s.words[4 * j] = state[j].x;
-        s.words[4 * j + 1] = state[j].y;
-        s.words[4 * j + 2] = state[j].z;
-        s.words[4 * j + 3] = state[j].c;
-    }
-    s.seeded = seeded;
-    return s;
-}
+KissState kiss_state() { return state_of(state, seeded); }
 
 void kiss_restore(const KissState& s) {
-    for (std::size_t j = 0; j < 3; ++j)
-        state[j] = {s.words[4 * j], s.words[4 * j + 1], s.words[4 * j + 2], s.words[4 * j + 3]};
+    state = words_in(s);
     seeded = s.seeded;
 }
 
