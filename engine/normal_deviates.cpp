@@ -772,10 +772,17 @@ void quicksort(int n, const double* a, int* idx) {
             return;
         }
     }
-    for (int k = 1; k <= n; ++k) idx[k - 1] = k;
-    if (n <= 1) return;
+    if (n < 1) return;
+    // The values to sort and their positions, set up by blocks on the worker threads.
     static std::vector<double> values;
-    values.assign(a, a + n);
+    values.resize(static_cast<std::size_t>(n));
+    for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) {
+            values[static_cast<std::size_t>(k)] = a[k];
+            idx[k] = k + 1;
+        }
+    });
+    if (n == 1) return;
     PartitionSort<double>(values.data(), idx).run(n);
 }
 
