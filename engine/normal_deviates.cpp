@@ -399,17 +399,30 @@ Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t
             seen[h] = key;
         }
     }
+    // The keys with their positions, and whether a value is NaN, by blocks on the
+    // worker threads.
+    constexpr int grain = 1 << 16;
+    const int last = n - 1;
     static std::vector<KeyPos> entries, spare;
     entries.resize(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        if (std::isnan(a[k])) return Order::ties;
-        entries[k] = {order_key(a[k]), static_cast<int>(k) + 1};
-    }
+    static std::vector<char> block_nan;
+    block_nan.assign(static_cast<std::size_t>(last / grain + 1), 0);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        char nan = 0;
+        for (int k = lo; k <= hi; ++k) {
+            nan |= static_cast<char>(std::isnan(a[k]));
+            entries[static_cast<std::size_t>(k)] = {order_key(a[k]), k + 1};
+        }
+        block_nan[static_cast<std::size_t>(lo / grain)] = nan;
+    });
+    if (std::find(block_nan.begin(), block_nan.end(), 1) != block_nan.end()) return Order::ties;
     bucket_sort(entries, spare);
     std::size_t tie = 1;
     while (tie < size && key_value(entries[tie - 1].key) != key_value(entries[tie].key)) ++tie;
     if (tie == size) {
-        for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
+        for_blocks(0, last, grain, [&](int lo, int hi) {
+            for (int k = lo; k <= hi; ++k) idx[k] = entries[static_cast<std::size_t>(k)].pos;
+        });
         return Order::distinct;
     }
     // The ranks by blocks of the sorted entries on the worker threads: the distinct
@@ -418,8 +431,6 @@ Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t
     const auto new_value = [](std::size_t k) {
         return k > 0 && key_value(entries[k - 1].key) != key_value(entries[k].key);
     };
-    constexpr int grain = 1 << 16;
-    const int last = n - 1;
     const int blocks = last / grain + 1;
     static std::vector<std::uint64_t> starts;
     starts.assign(static_cast<std::size_t>(blocks) + 1, 0);
@@ -768,7 +779,10 @@ void quicksort(int n, const double* a, int* idx) {
         if (found == Order::distinct) return;
         if (found == Order::ranked) {
             PartitionSort<std::uint64_t>(ranked.data(), nullptr).run(n);
-            for (int k = 0; k < n; ++k) idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+                for (int k = lo; k <= hi; ++k)
+                    idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            });
             return;
         }
     }

@@ -394,6 +394,10 @@ TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsStepsAtEverySize) {
              if (i >= 65536 && g.uniform() < 0.2) return g.uniform() < 0.5 ? -0.0 : 0.0;
              return 1.0 + g.uniform();
          }},
+        {"distinct values, one that does not compare past the first 65536",
+         [](TestRandom& g, int i, int n) {
+             return i == n - 7 && n > 65536 ? std::numeric_limits<double>::quiet_NaN() : 1.0 + g.uniform();
+         }},
         {"zeros among levels",
          [](TestRandom& g, int, int) { return g.uniform() < 0.3 ? (g.uniform() < 0.5 ? -0.0 : 0.0) : std::floor(g.uniform() * 9.0) - 4.0; }},
     };
