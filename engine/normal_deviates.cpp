@@ -87,7 +87,7 @@ void keep(int n, const double* x, int& kept_n, std::vector<double>& kept, rcs::K
 }
 
 // Deviates drawn on the worker threads from this count on.
-constexpr int parallel_draw = 1 << 15;
+constexpr int parallel_draw = 1 << 17;
 
 // The polar method's draws of randnorm on the worker threads, value for value and
 // the generator's state for state the same (`gen` the seeded state, on return the

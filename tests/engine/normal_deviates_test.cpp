@@ -91,7 +91,7 @@ TEST_F(NormalDeviatesTest, RandnormFollowsThePolarMethodWithItsBlocks) {
 // values past them and the generator left at the same place as the polar method
 // drawn one pair at a time; blocks of odd and of even length (n even and odd).
 TEST_F(NormalDeviatesTest, RandnormOnManyThreadsFollowsThePolarMethod) {
-    for (int n : {32768, 32771, 65542, 200001}) {
+    for (int n : {131072, 131075, 200002}) {
         SCOPED_TRACE(n);
         std::vector<double> x(static_cast<std::size_t>(n + 5) + 2, 12345.0);
         stand::set_thread_count(6);
