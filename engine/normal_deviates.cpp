@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define SCAN_WITH_AVX2 1
+#endif
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
@@ -503,272 +507,45 @@ constexpr StopperTable make_stopper_table() {
 }
 constexpr StopperTable stopper_table = make_stopper_table();
 
-// The offsets t (0 to width - 1) of x[t] that do not compare below p, or with
-// `down` of x[-t] that do not compare above p, in scan order into `at`; returns
-// how many. Eight values per step; each step stores eight offsets at once, of
-// which those past the count are overwritten by the next (`at` has width bytes).
-// The stopper bits of q[0..7] (bit b for q[b]): those that do not compare below p,
-// or with `down` above it. NaN compares neither way: a stopper either way.
-template <bool down>
-int stopper_bits(__m128d pv, const double* q) {
-    int m = 0;
-    for (int h = 0; h < 4; ++h) {
-        const __m128d v = _mm_loadu_pd(q + 2 * h);
-        const __m128d in = down ? _mm_cmpgt_pd(v, pv) : _mm_cmplt_pd(v, pv);
-        m |= _mm_movemask_pd(in) << (2 * h);
-    }
-    return ~m & 0xFF;
-}
+#endif
 
-template <int width, bool down>
-int block_stoppers(double p, const double* x, unsigned char* at) {
-    static_assert(width % 8 == 0, "whole steps of eight values");
-    const __m128d pv = _mm_set1_pd(p);
-    int n = 0;
-    for (int t = 0; t < width; t += 8) {
-        // Bits in address order from the step's lowest address.
-        int m = stopper_bits<down>(pv, down ? x - t - 7 : x + t);
-        if (down) m = stopper_table.reversed[m];
-        const std::uint64_t offsets =
-            stopper_table.offsets[m] + static_cast<std::uint64_t>(t) * 0x0101010101010101ull;
-        std::memcpy(at + n, &offsets, sizeof offsets);
-        n += stopper_table.count[m];
-    }
-    return n;
-}
-
-// The positions t (0 to count - 1) of x[t] that do not compare below p, ascending
-// in `lo`, and those that do not compare above it, descending in `hi`; the counts
-// go to nlo and nhi. Eight values per step, the rest one by one; each step stores
-// eight positions at once (both lists have room for count).
-void stretch_stoppers(double p, const double* x, int count, std::uint16_t* lo, std::uint16_t* hi, int& nlo,
-                      int& nhi) {
-    const __m128d pv = _mm_set1_pd(p);
-    nlo = 0;
-    int t = 0;
-    for (; t + 8 <= count; t += 8) {
-        const int m = stopper_bits<false>(pv, x + t);
-        const __m128i at = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])),
-                                         _mm_set1_epi16(static_cast<short>(t)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + nlo), at);
-        nlo += stopper_table.count[m];
-    }
-    for (; t < count; ++t) {
-        lo[nlo] = static_cast<std::uint16_t>(t);
-        nlo += !(x[t] < p);
-    }
-    nhi = 0;
-    t = count - 1;
-    for (; t - 7 >= 0; t -= 8) {
-        // Bit b of the reversed bits for x[t - b].
-        const int m = stopper_table.reversed[stopper_bits<true>(pv, x + t - 7)];
-        const __m128i at = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(t)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + nhi), at);
-        nhi += stopper_table.count[m];
-    }
-    for (; t >= 0; --t) {
-        hi[nhi] = static_cast<std::uint16_t>(t);
-        nhi += !(x[t] > p);
-    }
+#if defined(SCAN_WITH_AVX2)
+// Whether the processor has the four-value comparisons of the wide scans.
+bool wide_scans() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 #endif
 
-// The partition sort over 1-based views v(pos) of the entries: either the values,
-// with their positions in an array of their own that moves alongside (the scans
-// read the values only), or ranks packed with their positions (one array).
+namespace plain {
+#include "engine/normal_deviates.inc"
+}  // namespace plain
+
+#if defined(SCAN_WITH_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define WIDE_SCANS 1
+#include "engine/normal_deviates.inc"
+#undef WIDE_SCANS
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
+// Runs the partition sort, with the wide scans where the processor has them.
 template <class Entry>
-class PartitionSort {
-public:
-    static constexpr bool apart = std::is_same_v<Entry, double>;
-
-    PartitionSort(Entry* entries, int* positions)
-        : v_(entries - 1), p_(positions != nullptr ? positions - 1 : nullptr) {}
-
-    void run(int n) {
-        // The larger part always waits, so the depth stays below log2 n (21 for the
-        // store's ring count); the room here covers any 32-bit n.
-        constexpr int stack_size = 64;
-        int il[stack_size], iu[stack_size];
-        int m = 0;
-        double r = 0.375;
-        int i = 1, j = n;
-        for (;;) {
-            if (j - i >= 11 || (i == 1 && j > i)) {
-                r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
-                const int ij = i + static_cast<int>((j - i) * r);
-                if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
-                if (pivot_of(v_[ij]).below(v_[j])) {
-                    exchange(j, ij);
-                    if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
-                }
-                int k = i, l = j;
-                partition(pivot_of(v_[ij]), k, l);
-                if (l - i > j - k) {
-                    il[m] = i;
-                    iu[m] = l;
-                    i = k;
-                } else {
-                    il[m] = k;
-                    iu[m] = j;
-                    j = l;
-                }
-                ++m;
-                continue;
-            }
-            insertion(i, j);
-            if (m == 0) break;
-            --m;
-            i = il[m];
-            j = iu[m];
-        }
+void partition_sort(Entry* entries, int* positions, int n) {
+#if defined(SCAN_WITH_AVX2)
+    if (wide_scans()) {
+        wide::PartitionSort<Entry>(entries, positions).run(n);
+        return;
     }
-
-private:
-    void exchange(int a, int b) {
-        std::swap(v_[a], v_[b]);
-        if constexpr (apart) std::swap(p_[a], p_[b]);
-    }
-
-    // The partition of i..j about p: from the left the positions whose value is not
-    // below p, from the right those whose value is not above p, the m-th of one
-    // exchanged with the m-th of the other until the scans cross; k and l end where
-    // the scans end. Far from the crossing the stoppers are found a block at a time
-    // without a branch per value, and exchanged in the same pairs; the last stretch
-    // is scanned value by value, from the last pair exchanged, which finds the same
-    // stoppers (the values between were not moved).
-    template <class Pivot>
-    void partition(const Pivot& p, int& k, int& l) {
-        const int i = k, j = l;
-        block_pairs<128>(p, k, l);
-        if (l - k - 1 <= last_room) last_pairs(p, k, l);
-        // The bounds only matter for values that do not compare (NaN): for ordered
-        // values the end elements stop both scans first.
-        for (;;) {
-            do --l;
-            while (l > i && p.above(v_[l]));
-            do ++k;
-            while (k < j && p.below(v_[k]));
-            if (k > l) break;
-            exchange(k, l);
-        }
-    }
-
-    // Stretches up to this size have their last pairs found in one go.
-    static constexpr int last_room = 512;
-
-    // Every pair of stoppers left between k and l (the last pair exchanged) at
-    // once: the left stoppers and the right stoppers of the stretch listed in their
-    // scan order, before any exchange, then the m-th of each exchanged while the
-    // left one lies before the right one. k and l become the last pair.
-    template <class Pivot>
-    void last_pairs(const Pivot& p, int& k, int& l) {
-        const int first = k + 1, count = l - k - 1;
-        std::uint16_t lo[last_room], hi[last_room];
-        int nlo = 0, nhi = 0;
-        const Entry* x = v_ + first;
-#if defined(__SSE2__)
-        if constexpr (apart) {
-            stretch_stoppers(p.p, x, count, lo, hi, nlo, nhi);
-        } else
 #endif
-        {
-            for (int t = 0; t < count; ++t) {
-                lo[nlo] = static_cast<std::uint16_t>(t);
-                nlo += !p.below(x[t]);
-            }
-            for (int t = count - 1; t >= 0; --t) {
-                hi[nhi] = static_cast<std::uint16_t>(t);
-                nhi += !p.above(x[t]);
-            }
-        }
-        const int most = std::min(nlo, nhi);
-        int m = 0;
-        for (; m < most && lo[m] < hi[m]; ++m) exchange(first + lo[m], first + hi[m]);
-        if (m > 0) {
-            k = first + lo[m - 1];
-            l = first + hi[m - 1];
-        }
-    }
-
-    // The pairs of stoppers between k and l (the last pair exchanged) found and
-    // exchanged in blocks of `width` values from each side while the blocks do not
-    // meet; k and l become the last pair exchanged. Only positions strictly between
-    // k and l are read, so the ends of the segment never bound these scans.
-    template <int width, class Pivot>
-    void block_pairs(const Pivot& p, int& k, int& l) {
-        static_assert(width <= 256, "offsets in a block fit one byte");
-        int left = k + 1, right = l - 1;  // first positions not yet looked at
-        unsigned char lo[width], hi[width];
-        int nlo = 0, nhi = 0, slo = 0, shi = 0;  // stoppers found, and used, per side
-        int lo_base = 0, hi_base = 0;
-        while (right - left + 1 >= 2 * width) {
-            if (slo == nlo) {
-                nlo = slo = 0;
-                lo_base = left;
-                const Entry* x = v_ + left;
-#if defined(__SSE2__)
-                if constexpr (apart) {
-                    nlo = block_stoppers<width, false>(p.p, x, lo);
-                } else
-#endif
-                {
-                    for (int t = 0; t < width; ++t) {
-                        lo[nlo] = static_cast<unsigned char>(t);
-                        nlo += !p.below(x[t]);
-                    }
-                }
-                left += width;
-            }
-            if (shi == nhi) {
-                nhi = shi = 0;
-                hi_base = right;
-                const Entry* x = v_ + right;
-#if defined(__SSE2__)
-                if constexpr (apart) {
-                    nhi = block_stoppers<width, true>(p.p, x, hi);
-                } else
-#endif
-                {
-                    for (int t = 0; t < width; ++t) {
-                        hi[nhi] = static_cast<unsigned char>(t);
-                        nhi += !p.above(x[-t]);
-                    }
-                }
-                right -= width;
-            }
-            const int pairs = std::min(nlo - slo, nhi - shi);
-            for (int q = 0; q < pairs; ++q) exchange(lo_base + lo[slo + q], hi_base - hi[shi + q]);
-            if (pairs > 0) {
-                slo += pairs;
-                shi += pairs;
-                k = lo_base + lo[slo - 1];
-                l = hi_base - hi[shi - 1];
-            }
-        }
-    }
-
-    // Straight insertion; the element before the segment bounds each move.
-    void insertion(int i, int j) {
-        for (int q = i + 1; q <= j; ++q) {
-            const Entry tv = v_[q];
-            const auto t = pivot_of(tv);
-            if (t.at_most(v_[q - 1])) continue;
-            const int tp = apart ? p_[q] : 0;
-            int k = q - 1;
-            do {
-                v_[k + 1] = v_[k];
-                if constexpr (apart) p_[k + 1] = p_[k];
-                --k;
-            } while (k >= 1 && t.above(v_[k]));
-            v_[k + 1] = tv;
-            if constexpr (apart) p_[k + 1] = tp;
-        }
-    }
-
-    Entry* v_;
-    int* p_;  // with values apart only
-};
+    plain::PartitionSort<Entry>(entries, positions).run(n);
+}
 
 }  // namespace
 
@@ -778,7 +555,7 @@ void quicksort(int n, const double* a, int* idx) {
         const Order found = distinct_order(n, a, idx, ranked);
         if (found == Order::distinct) return;
         if (found == Order::ranked) {
-            PartitionSort<std::uint64_t>(ranked.data(), nullptr).run(n);
+            partition_sort(ranked.data(), nullptr, n);
             for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
                 for (int k = lo; k <= hi; ++k)
                     idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
@@ -797,7 +574,7 @@ void quicksort(int n, const double* a, int* idx) {
         }
     });
     if (n == 1) return;
-    PartitionSort<double>(values.data(), idx).run(n);
+    partition_sort(values.data(), idx, n);
 }
 
 void sort_values(int n, const double* v, double* out) {
