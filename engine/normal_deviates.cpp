@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define SCAN_WITH_AVX2 1
+#endif
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
@@ -78,6 +82,92 @@ void read_random_file(int n) {
     out_err(rcs::format_record("(3F10.6)", dd.ax(1), dd.ax(2), dd.ax(3)) + " first three numbers");
 }
 
+// Keeps the values of a draw of n, scratch included, and the generator as they left it.
+void keep(int n, const double* x, int& kept_n, std::vector<double>& kept, rcs::KissState& kept_after) {
+    if (n < 1) return;
+    kept_n = n;
+    kept.assign(x, x + n + randnorm_scratch);
+    kept_after = rcs::kiss_state();
+}
+
+// Deviates drawn on the worker threads from this count on.
+constexpr int parallel_draw = 1 << 17;
+
+// The polar method's draws of randnorm on the worker threads, value for value and
+// the generator's state for state the same (`gen` the seeded state, on return the
+// state after the draws). The uniforms of a block over x(i..n+5) are drawn in parts
+// at once, each part from the state the draws before it would leave; whether a
+// pair is taken is found at once for all pairs, which pairs make which deviates by
+// one count in order, and the deviates at once again. False, with x and gen of no
+// use, when a deviate would take its thousandth pair: the pairs are then taken one
+// by one.
+bool draw_at_once(int n, double* x, rcs::KissState& gen) {
+    const int last = n + randnorm_scratch;
+    const int wanted = (n + 1) / 2;  // pairs of deviates
+    constexpr int grain = 1 << 14;   // pairs of uniforms a part
+    static std::vector<double> u;
+    static std::vector<unsigned char> taken;
+    static std::vector<int> made_before;  // pairs made before each part
+    const auto s_of = [](const double* v, double& y1, double& y2) {
+        y1 = 2.0 * v[0] - 1.0;
+        y2 = 2.0 * v[1] - 1.0;
+        return y1 * y1 + y2 * y2;
+    };
+    int i = 1, made = 0, rejected = 0;  // next deviate, pairs made, rejected in a row
+    int from = 1;                       // where the last block starts
+    while (made < wanted) {
+        from = i;
+        const int size = last - i + 1;
+        const int pairs = size / 2;  // an odd last uniform is drawn, never read as a pair
+        u.resize(static_cast<std::size_t>(size));
+        taken.resize(static_cast<std::size_t>(pairs));
+        const rcs::KissState start = gen;
+        for_blocks(0, pairs - 1, grain, [&](int lo, int hi) {
+            rcs::KissState part = rcs::kiss_state_after(start, 2 * static_cast<std::uint64_t>(lo));
+            double* v = u.data() + 2 * static_cast<std::size_t>(lo);
+            rcs::kiss_fill_from(part, v, 2 * (hi - lo + 1));
+            for (int t = 0; t <= hi - lo; ++t) {
+                double y1 = 0.0, y2 = 0.0;
+                const double s = s_of(v + 2 * t, y1, y2);
+                taken[static_cast<std::size_t>(lo + t)] = s < 1.0 && s > 0.0 ? 1 : 0;
+            }
+        });
+        gen = rcs::kiss_state_after(start, 2 * static_cast<std::uint64_t>(pairs));
+        if (size > 2 * pairs) rcs::kiss_fill_from(gen, u.data() + size - 1, 1);
+        // The pairs read in order until the deviates are made.
+        made_before.assign(static_cast<std::size_t>(pairs / grain + 1), 0);
+        const int made_at_start = made;
+        int read = 0;
+        for (; read < pairs && made < wanted; ++read) {
+            if (read % grain == 0) made_before[static_cast<std::size_t>(read / grain)] = made - made_at_start;
+            if (taken[static_cast<std::size_t>(read)] != 0) {
+                ++made;
+                rejected = 0;
+            } else if (++rejected == 999) {
+                return false;  // the next pair would be taken whatever it is
+            }
+        }
+        const int first = from;
+        for_blocks(0, read - 1, grain, [&](int lo, int hi) {
+            int d = made_before[static_cast<std::size_t>(lo / grain)];
+            for (int t = lo; t <= hi; ++t) {
+                if (taken[static_cast<std::size_t>(t)] == 0) continue;
+                double y1 = 0.0, y2 = 0.0;
+                const double s = s_of(u.data() + 2 * static_cast<std::size_t>(t), y1, y2);
+                const double f = std::sqrt(-2.0 * std::log(s) / s);
+                const auto at = static_cast<std::size_t>(first - 1 + 2 * d);
+                x[at] = y1 * f;
+                x[at + 1] = y2 * f;
+                ++d;
+            }
+        });
+        i = first + 2 * (made - made_at_start);
+    }
+    // Past the deviates the last block's uniforms stay where it drew them.
+    for (int k = i; k <= last; ++k) x[k - 1] = u[static_cast<std::size_t>(k - from)];
+    return true;
+}
+
 }  // namespace
 
 void randnorm(int n, double* x) {
@@ -93,6 +183,12 @@ void randnorm(int n, double* x) {
         return;
     }
     rcs::kiss_seed_all(randnorm_seed);
+    rcs::KissState drawn = rcs::kiss_state();
+    if (n >= parallel_draw && thread_count() > 1 && draw_at_once(n, x, drawn)) {
+        rcs::kiss_restore(drawn);
+        keep(n, x, kept_n, kept, kept_after);
+        return;
+    }
     int q = last;  // next pair of uniforms; past n+4: none left
     for (int i = 1; i <= n; i += 2) {
         double y1 = 0.0, y2 = 0.0, s = 0.0;
@@ -113,11 +209,7 @@ void randnorm(int n, double* x) {
         x[i - 1] = y1 * f;
         x[i] = y2 * f;
     }
-    if (n > 0) {
-        kept_n = n;
-        kept.assign(x, x + last);
-        kept_after = rcs::kiss_state();
-    }
+    keep(n, x, kept_n, kept, kept_after);
 }
 
 namespace {
@@ -144,53 +236,136 @@ struct KeyPos {
     std::uint64_t key;
     int pos;
 };
+std::uint64_t key_of(const KeyPos& e) { return e.key; }
+std::uint64_t key_of(std::uint64_t e) { return e; }
 
-// Sorts e[0..n-1] by ascending key (equal keys in no particular order) in linear
-// time for keys spread over their range: one pass deals them into buckets of equal
-// key range, in order, and each bucket, a few entries as a rule, is sorted by
-// itself. `spare` is work room; the result is left in e.
-void bucket_sort(std::vector<KeyPos>& e, std::vector<KeyPos>& spare) {
+template <class Entry>
+bool key_below(const Entry& x, const Entry& y) {
+    return key_of(x) < key_of(y);
+}
+
+// Sorts a few entries first..end by key: straight insertion, or a sort of their
+// own when there are more than a few.
+template <class Entry>
+void sort_few(Entry* first, Entry* end) {
+    if (end - first > 24) {
+        std::sort(first, end, key_below<Entry>);
+        return;
+    }
+    for (Entry* q = first + 1; q < end; ++q) {
+        const Entry t = *q;
+        Entry* k = q;
+        for (; k > first && key_below(t, k[-1]); --k) *k = k[-1];
+        *k = t;
+    }
+}
+
+// Sorts first..end by ascending key (equal keys in no particular order, but always
+// the same one): a few entries by straight insertion, more by dealing them into as
+// many buckets of equal key range, each sorted in turn. `room` is work room.
+template <class Entry>
+void sort_range(Entry* first, Entry* end, std::vector<Entry>& room) {
+    const auto size = static_cast<std::size_t>(end - first);
+    if (size <= 24) {
+        sort_few(first, end);
+        return;
+    }
+    std::uint64_t lo = key_of(*first), hi = lo;
+    for (const Entry* q = first; q < end; ++q) {
+        lo = std::min(lo, key_of(*q));
+        hi = std::max(hi, key_of(*q));
+    }
+    if (lo == hi) return;
+    int shift = 0;
+    while (((hi - lo) >> shift) >= size) ++shift;
+    const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
+    thread_local std::vector<std::uint32_t> start;
+    start.assign(buckets + 1, 0u);
+    for (const Entry* q = first; q < end; ++q) ++start[static_cast<std::size_t>((key_of(*q) - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    room.resize(size);
+    for (const Entry* q = first; q < end; ++q) room[start[static_cast<std::size_t>((key_of(*q) - lo) >> shift)]++] = *q;
+    // start[b] is now where bucket b ends.
+    std::copy(room.begin(), room.end(), first);
+    std::uint32_t from = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        sort_few(first + from, first + start[b]);
+        from = start[b];
+    }
+}
+
+// Sorts e[0..n-1] by ascending key (equal keys in no particular order, but always
+// the same one) in linear time for keys spread over their range, on the worker
+// threads: one pass deals the entries, block by block, into buckets of equal key
+// range (each block's share of a bucket at a place of its own, so the buckets
+// hold their entries in the order of the entries, however many threads deal), and
+// each bucket is sorted by itself. `spare` is work room; the result is left in e.
+template <class Entry>
+void bucket_sort(std::vector<Entry>& e, std::vector<Entry>& spare) {
     const std::size_t size = e.size();
     if (size < 2) return;
-    std::uint64_t lo = e[0].key, hi = lo;
-    for (const KeyPos& x : e) {
-        lo = std::min(lo, x.key);
-        hi = std::max(hi, x.key);
-    }
-    // As many buckets as entries, at most 2^18.
-    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 18);
+    constexpr int grain = 1 << 16;
+    const int last = static_cast<int>(size) - 1;
+    const auto blocks = static_cast<std::size_t>(last / grain + 1);
+    static std::vector<std::uint64_t> block_lo, block_hi;
+    block_lo.resize(blocks);
+    block_hi.resize(blocks);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        std::uint64_t l = key_of(e[static_cast<std::size_t>(lo)]), h = l;
+        for (int k = lo + 1; k <= hi; ++k) {
+            const std::uint64_t x = key_of(e[static_cast<std::size_t>(k)]);
+            l = std::min(l, x);
+            h = std::max(h, x);
+        }
+        block_lo[static_cast<std::size_t>(lo / grain)] = l;
+        block_hi[static_cast<std::size_t>(lo / grain)] = h;
+    });
+    const std::uint64_t lo = *std::min_element(block_lo.begin(), block_lo.end());
+    const std::uint64_t hi = *std::max_element(block_hi.begin(), block_hi.end());
+    // As many buckets as entries, at most 2^12, each then sorted by a bucket sort
+    // of its own.
+    const std::uint64_t most = std::clamp<std::uint64_t>(size, 2, std::uint64_t{1} << 12);
     int shift = 0;
     while (((hi - lo) >> shift) >= most) ++shift;
     const auto buckets = static_cast<std::size_t>(((hi - lo) >> shift) + 1);
-    static std::vector<std::uint32_t> start;
+    const auto bucket_of = [&](const Entry& x) { return static_cast<std::size_t>((key_of(x) - lo) >> shift); };
+    // at[b * buckets + c]: the count of block b in bucket c, then where it deals next.
+    static std::vector<std::uint32_t> at, start;
+    at.assign(blocks * buckets, 0u);
+    for_blocks(0, last, grain, [&](int b_lo, int b_hi) {
+        std::uint32_t* count = at.data() + static_cast<std::size_t>(b_lo / grain) * buckets;
+        for (int k = b_lo; k <= b_hi; ++k) ++count[bucket_of(e[static_cast<std::size_t>(k)])];
+    });
     start.assign(buckets + 1, 0u);
-    for (const KeyPos& x : e) ++start[static_cast<std::size_t>((x.key - lo) >> shift) + 1];
-    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
-    spare.resize(size);
-    {
-        static std::vector<std::uint32_t> at;
-        at.assign(start.begin(), start.end() - 1);
-        for (const KeyPos& x : e) spare[at[static_cast<std::size_t>((x.key - lo) >> shift)]++] = x;
-    }
-    e.swap(spare);
-    const auto by_key = [](const KeyPos& x, const KeyPos& y) { return x.key < y.key; };
-    // Each bucket apart, so on the worker threads in blocks of buckets.
-    const int last_bucket = static_cast<int>(buckets) - 1;
-    for_blocks(0, last_bucket, last_bucket / 64 + 1, [&](int b_lo, int b_hi) {
-        for (int b = b_lo; b <= b_hi; ++b) {
-            KeyPos* first = e.data() + start[static_cast<std::size_t>(b)];
-            KeyPos* last = e.data() + start[static_cast<std::size_t>(b) + 1];
-            if (last - first > 24) {
-                std::sort(first, last, by_key);
-                continue;
-            }
-            for (KeyPos* q = first + 1; q < last; ++q) {
-                const KeyPos t = *q;
-                KeyPos* k = q;
-                for (; k > first && by_key(t, k[-1]); --k) *k = k[-1];
-                *k = t;
-            }
+    std::uint32_t next = 0;
+    for (std::size_t c = 0; c < buckets; ++c) {
+        start[c] = next;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::uint32_t count = at[b * buckets + c];
+            at[b * buckets + c] = next;
+            next += count;
         }
+    }
+    start[buckets] = next;
+    spare.resize(size);
+    for_blocks(0, last, grain, [&](int b_lo, int b_hi) {
+        std::uint32_t* place = at.data() + static_cast<std::size_t>(b_lo / grain) * buckets;
+        for (int k = b_lo; k <= b_hi; ++k) {
+            const Entry& x = e[static_cast<std::size_t>(k)];
+            spare[place[bucket_of(x)]++] = x;
+        }
+    });
+    e.swap(spare);
+    // Each bucket apart, so on the worker threads in runs of buckets of about
+    // the same number of entries.
+    static std::vector<int> filled;
+    filled.resize(buckets);
+    for (std::size_t c = 0; c < buckets; ++c) filled[c] = static_cast<int>(start[c + 1] - start[c]);
+    for_weighted_rows(0, static_cast<int>(buckets) - 1, filled.data(), grain / 4, [&](int b_lo, int b_hi) {
+        thread_local std::vector<Entry> room;
+        for (int b = b_lo; b <= b_hi; ++b)
+            sort_range(e.data() + start[static_cast<std::size_t>(b)], e.data() + start[static_cast<std::size_t>(b) + 1],
+                       room);
     });
 }
 
@@ -228,17 +403,30 @@ Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t
             seen[h] = key;
         }
     }
+    // The keys with their positions, and whether a value is NaN, by blocks on the
+    // worker threads.
+    constexpr int grain = 1 << 16;
+    const int last = n - 1;
     static std::vector<KeyPos> entries, spare;
     entries.resize(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        if (std::isnan(a[k])) return Order::ties;
-        entries[k] = {order_key(a[k]), static_cast<int>(k) + 1};
-    }
+    static std::vector<char> block_nan;
+    block_nan.assign(static_cast<std::size_t>(last / grain + 1), 0);
+    for_blocks(0, last, grain, [&](int lo, int hi) {
+        char nan = 0;
+        for (int k = lo; k <= hi; ++k) {
+            nan |= static_cast<char>(std::isnan(a[k]));
+            entries[static_cast<std::size_t>(k)] = {order_key(a[k]), k + 1};
+        }
+        block_nan[static_cast<std::size_t>(lo / grain)] = nan;
+    });
+    if (std::find(block_nan.begin(), block_nan.end(), 1) != block_nan.end()) return Order::ties;
     bucket_sort(entries, spare);
     std::size_t tie = 1;
     while (tie < size && key_value(entries[tie - 1].key) != key_value(entries[tie].key)) ++tie;
     if (tie == size) {
-        for (std::size_t k = 0; k < size; ++k) idx[k] = entries[k].pos;
+        for_blocks(0, last, grain, [&](int lo, int hi) {
+            for (int k = lo; k <= hi; ++k) idx[k] = entries[static_cast<std::size_t>(k)].pos;
+        });
         return Order::distinct;
     }
     // The ranks by blocks of the sorted entries on the worker threads: the distinct
@@ -247,8 +435,6 @@ Order distinct_order(int n, const double* a, int* idx, std::vector<std::uint64_t
     const auto new_value = [](std::size_t k) {
         return k > 0 && key_value(entries[k - 1].key) != key_value(entries[k].key);
     };
-    constexpr int grain = 1 << 16;
-    const int last = n - 1;
     const int blocks = last / grain + 1;
     static std::vector<std::uint64_t> starts;
     starts.assign(static_cast<std::size_t>(blocks) + 1, 0);
@@ -321,272 +507,45 @@ constexpr StopperTable make_stopper_table() {
 }
 constexpr StopperTable stopper_table = make_stopper_table();
 
-// The offsets t (0 to width - 1) of x[t] that do not compare below p, or with
-// `down` of x[-t] that do not compare above p, in scan order into `at`; returns
-// how many. Eight values per step; each step stores eight offsets at once, of
-// which those past the count are overwritten by the next (`at` has width bytes).
-// The stopper bits of q[0..7] (bit b for q[b]): those that do not compare below p,
-// or with `down` above it. NaN compares neither way: a stopper either way.
-template <bool down>
-int stopper_bits(__m128d pv, const double* q) {
-    int m = 0;
-    for (int h = 0; h < 4; ++h) {
-        const __m128d v = _mm_loadu_pd(q + 2 * h);
-        const __m128d in = down ? _mm_cmpgt_pd(v, pv) : _mm_cmplt_pd(v, pv);
-        m |= _mm_movemask_pd(in) << (2 * h);
-    }
-    return ~m & 0xFF;
-}
+#endif
 
-template <int width, bool down>
-int block_stoppers(double p, const double* x, unsigned char* at) {
-    static_assert(width % 8 == 0, "whole steps of eight values");
-    const __m128d pv = _mm_set1_pd(p);
-    int n = 0;
-    for (int t = 0; t < width; t += 8) {
-        // Bits in address order from the step's lowest address.
-        int m = stopper_bits<down>(pv, down ? x - t - 7 : x + t);
-        if (down) m = stopper_table.reversed[m];
-        const std::uint64_t offsets =
-            stopper_table.offsets[m] + static_cast<std::uint64_t>(t) * 0x0101010101010101ull;
-        std::memcpy(at + n, &offsets, sizeof offsets);
-        n += stopper_table.count[m];
-    }
-    return n;
-}
-
-// The positions t (0 to count - 1) of x[t] that do not compare below p, ascending
-// in `lo`, and those that do not compare above it, descending in `hi`; the counts
-// go to nlo and nhi. Eight values per step, the rest one by one; each step stores
-// eight positions at once (both lists have room for count).
-void stretch_stoppers(double p, const double* x, int count, std::uint16_t* lo, std::uint16_t* hi, int& nlo,
-                      int& nhi) {
-    const __m128d pv = _mm_set1_pd(p);
-    nlo = 0;
-    int t = 0;
-    for (; t + 8 <= count; t += 8) {
-        const int m = stopper_bits<false>(pv, x + t);
-        const __m128i at = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])),
-                                         _mm_set1_epi16(static_cast<short>(t)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + nlo), at);
-        nlo += stopper_table.count[m];
-    }
-    for (; t < count; ++t) {
-        lo[nlo] = static_cast<std::uint16_t>(t);
-        nlo += !(x[t] < p);
-    }
-    nhi = 0;
-    t = count - 1;
-    for (; t - 7 >= 0; t -= 8) {
-        // Bit b of the reversed bits for x[t - b].
-        const int m = stopper_table.reversed[stopper_bits<true>(pv, x + t - 7)];
-        const __m128i at = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(t)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(stopper_table.wide[m])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + nhi), at);
-        nhi += stopper_table.count[m];
-    }
-    for (; t >= 0; --t) {
-        hi[nhi] = static_cast<std::uint16_t>(t);
-        nhi += !(x[t] > p);
-    }
+#if defined(SCAN_WITH_AVX2)
+// Whether the processor has the four-value comparisons of the wide scans.
+bool wide_scans() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 #endif
 
-// The partition sort over 1-based views v(pos) of the entries: either the values,
-// with their positions in an array of their own that moves alongside (the scans
-// read the values only), or ranks packed with their positions (one array).
+namespace plain {
+#include "engine/normal_deviates.inc"
+}  // namespace plain
+
+#if defined(SCAN_WITH_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define WIDE_SCANS 1
+#include "engine/normal_deviates.inc"
+#undef WIDE_SCANS
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
+// Runs the partition sort, with the wide scans where the processor has them.
 template <class Entry>
-class PartitionSort {
-public:
-    static constexpr bool apart = std::is_same_v<Entry, double>;
-
-    PartitionSort(Entry* entries, int* positions)
-        : v_(entries - 1), p_(positions != nullptr ? positions - 1 : nullptr) {}
-
-    void run(int n) {
-        // The larger part always waits, so the depth stays below log2 n (21 for the
-        // store's ring count); the room here covers any 32-bit n.
-        constexpr int stack_size = 64;
-        int il[stack_size], iu[stack_size];
-        int m = 0;
-        double r = 0.375;
-        int i = 1, j = n;
-        for (;;) {
-            if (j - i >= 11 || (i == 1 && j > i)) {
-                r = (r <= 0.5898437) ? r + 0.0390625 : r - 0.21875;
-                const int ij = i + static_cast<int>((j - i) * r);
-                if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
-                if (pivot_of(v_[ij]).below(v_[j])) {
-                    exchange(j, ij);
-                    if (pivot_of(v_[ij]).above(v_[i])) exchange(i, ij);
-                }
-                int k = i, l = j;
-                partition(pivot_of(v_[ij]), k, l);
-                if (l - i > j - k) {
-                    il[m] = i;
-                    iu[m] = l;
-                    i = k;
-                } else {
-                    il[m] = k;
-                    iu[m] = j;
-                    j = l;
-                }
-                ++m;
-                continue;
-            }
-            insertion(i, j);
-            if (m == 0) break;
-            --m;
-            i = il[m];
-            j = iu[m];
-        }
+void partition_sort(Entry* entries, int* positions, int n) {
+#if defined(SCAN_WITH_AVX2)
+    if (wide_scans()) {
+        wide::PartitionSort<Entry>(entries, positions).run(n);
+        return;
     }
-
-private:
-    void exchange(int a, int b) {
-        std::swap(v_[a], v_[b]);
-        if constexpr (apart) std::swap(p_[a], p_[b]);
-    }
-
-    // The partition of i..j about p: from the left the positions whose value is not
-    // below p, from the right those whose value is not above p, the m-th of one
-    // exchanged with the m-th of the other until the scans cross; k and l end where
-    // the scans end. Far from the crossing the stoppers are found a block at a time
-    // without a branch per value, and exchanged in the same pairs; the last stretch
-    // is scanned value by value, from the last pair exchanged, which finds the same
-    // stoppers (the values between were not moved).
-    template <class Pivot>
-    void partition(const Pivot& p, int& k, int& l) {
-        const int i = k, j = l;
-        block_pairs<128>(p, k, l);
-        if (l - k - 1 <= last_room) last_pairs(p, k, l);
-        // The bounds only matter for values that do not compare (NaN): for ordered
-        // values the end elements stop both scans first.
-        for (;;) {
-            do --l;
-            while (l > i && p.above(v_[l]));
-            do ++k;
-            while (k < j && p.below(v_[k]));
-            if (k > l) break;
-            exchange(k, l);
-        }
-    }
-
-    // Stretches up to this size have their last pairs found in one go.
-    static constexpr int last_room = 512;
-
-    // Every pair of stoppers left between k and l (the last pair exchanged) at
-    // once: the left stoppers and the right stoppers of the stretch listed in their
-    // scan order, before any exchange, then the m-th of each exchanged while the
-    // left one lies before the right one. k and l become the last pair.
-    template <class Pivot>
-    void last_pairs(const Pivot& p, int& k, int& l) {
-        const int first = k + 1, count = l - k - 1;
-        std::uint16_t lo[last_room], hi[last_room];
-        int nlo = 0, nhi = 0;
-        const Entry* x = v_ + first;
-#if defined(__SSE2__)
-        if constexpr (apart) {
-            stretch_stoppers(p.p, x, count, lo, hi, nlo, nhi);
-        } else
 #endif
-        {
-            for (int t = 0; t < count; ++t) {
-                lo[nlo] = static_cast<std::uint16_t>(t);
-                nlo += !p.below(x[t]);
-            }
-            for (int t = count - 1; t >= 0; --t) {
-                hi[nhi] = static_cast<std::uint16_t>(t);
-                nhi += !p.above(x[t]);
-            }
-        }
-        const int most = std::min(nlo, nhi);
-        int m = 0;
-        for (; m < most && lo[m] < hi[m]; ++m) exchange(first + lo[m], first + hi[m]);
-        if (m > 0) {
-            k = first + lo[m - 1];
-            l = first + hi[m - 1];
-        }
-    }
-
-    // The pairs of stoppers between k and l (the last pair exchanged) found and
-    // exchanged in blocks of `width` values from each side while the blocks do not
-    // meet; k and l become the last pair exchanged. Only positions strictly between
-    // k and l are read, so the ends of the segment never bound these scans.
-    template <int width, class Pivot>
-    void block_pairs(const Pivot& p, int& k, int& l) {
-        static_assert(width <= 256, "offsets in a block fit one byte");
-        int left = k + 1, right = l - 1;  // first positions not yet looked at
-        unsigned char lo[width], hi[width];
-        int nlo = 0, nhi = 0, slo = 0, shi = 0;  // stoppers found, and used, per side
-        int lo_base = 0, hi_base = 0;
-        while (right - left + 1 >= 2 * width) {
-            if (slo == nlo) {
-                nlo = slo = 0;
-                lo_base = left;
-                const Entry* x = v_ + left;
-#if defined(__SSE2__)
-                if constexpr (apart) {
-                    nlo = block_stoppers<width, false>(p.p, x, lo);
-                } else
-#endif
-                {
-                    for (int t = 0; t < width; ++t) {
-                        lo[nlo] = static_cast<unsigned char>(t);
-                        nlo += !p.below(x[t]);
-                    }
-                }
-                left += width;
-            }
-            if (shi == nhi) {
-                nhi = shi = 0;
-                hi_base = right;
-                const Entry* x = v_ + right;
-#if defined(__SSE2__)
-                if constexpr (apart) {
-                    nhi = block_stoppers<width, true>(p.p, x, hi);
-                } else
-#endif
-                {
-                    for (int t = 0; t < width; ++t) {
-                        hi[nhi] = static_cast<unsigned char>(t);
-                        nhi += !p.above(x[-t]);
-                    }
-                }
-                right -= width;
-            }
-            const int pairs = std::min(nlo - slo, nhi - shi);
-            for (int q = 0; q < pairs; ++q) exchange(lo_base + lo[slo + q], hi_base - hi[shi + q]);
-            if (pairs > 0) {
-                slo += pairs;
-                shi += pairs;
-                k = lo_base + lo[slo - 1];
-                l = hi_base - hi[shi - 1];
-            }
-        }
-    }
-
-    // Straight insertion; the element before the segment bounds each move.
-    void insertion(int i, int j) {
-        for (int q = i + 1; q <= j; ++q) {
-            const Entry tv = v_[q];
-            const auto t = pivot_of(tv);
-            if (t.at_most(v_[q - 1])) continue;
-            const int tp = apart ? p_[q] : 0;
-            int k = q - 1;
-            do {
-                v_[k + 1] = v_[k];
-                if constexpr (apart) p_[k + 1] = p_[k];
-                --k;
-            } while (k >= 1 && t.above(v_[k]));
-            v_[k + 1] = tv;
-            if constexpr (apart) p_[k + 1] = tp;
-        }
-    }
-
-    Entry* v_;
-    int* p_;  // with values apart only
-};
+    plain::PartitionSort<Entry>(entries, positions).run(n);
+}
 
 }  // namespace
 
@@ -596,27 +555,42 @@ void quicksort(int n, const double* a, int* idx) {
         const Order found = distinct_order(n, a, idx, ranked);
         if (found == Order::distinct) return;
         if (found == Order::ranked) {
-            PartitionSort<std::uint64_t>(ranked.data(), nullptr).run(n);
-            for (int k = 0; k < n; ++k) idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            partition_sort(ranked.data(), nullptr, n);
+            for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+                for (int k = lo; k <= hi; ++k)
+                    idx[k] = static_cast<int>(ranked[static_cast<std::size_t>(k)] & position_bits);
+            });
             return;
         }
     }
-    for (int k = 1; k <= n; ++k) idx[k - 1] = k;
-    if (n <= 1) return;
+    if (n < 1) return;
+    // The values to sort and their positions, set up by blocks on the worker threads.
     static std::vector<double> values;
-    values.assign(a, a + n);
-    PartitionSort<double>(values.data(), idx).run(n);
+    values.resize(static_cast<std::size_t>(n));
+    for_blocks(0, n - 1, 1 << 16, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) {
+            values[static_cast<std::size_t>(k)] = a[k];
+            idx[k] = k + 1;
+        }
+    });
+    if (n == 1) return;
+    partition_sort(values.data(), idx, n);
 }
 
 void sort_values(int n, const double* v, double* out) {
     if (n < 1) return;
     // Equal keys are equal values: any sort of the keys gives these values.
-    static std::vector<std::uint64_t> keys;
+    static std::vector<std::uint64_t> keys, spare;
     const auto size = static_cast<std::size_t>(n);
     keys.resize(size);
-    for (std::size_t k = 0; k < size; ++k) keys[k] = order_key(v[k]);
-    sort_keys(keys.data(), keys.data() + size);
-    for (std::size_t k = 0; k < size; ++k) out[k] = key_value(keys[k]);
+    constexpr int grain = 1 << 16;
+    for_blocks(0, n - 1, grain, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) keys[static_cast<std::size_t>(k)] = order_key(v[k]);
+    });
+    bucket_sort(keys, spare);
+    for_blocks(0, n - 1, grain, [&](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) out[k] = key_value(keys[static_cast<std::size_t>(k)]);
+    });
 }
 
 void norm_distrib() {

@@ -27,13 +27,12 @@ double sine_signal(int r) { return 1.0 + 0.5 * std::sin(std::numbers::pi * (r + 
 double as_ratio(double v) { return v < 1.0 ? 1.0 / (2.0 - v) : v; }
 
 void rcs_randsf(int n, int span, int slot) {
-    // Copies of the loaded set, kept between calls.
-    static std::vector<double> kept_fx, kept_pthr, u;
+    // Copies of the loaded series table, which the pseudo set overwrites as it goes;
+    // the values drawn from are read from `fx`, which it leaves as it is.
+    static std::vector<double> kept_pthr, u;
     static std::vector<int> kept_fy, kept_yr, kept_pth, kept_ad, picks;
 
     const int pool = std::clamp(dd.nc, 0, detdata::max_series);
-    const int rings = pool > 0 ? std::clamp(dd.ad(pool) + dd.yr(pool) - 1, 0, detdata::max_rings) : 0;
-    kept_fx.assign(dd.fx.data(), dd.fx.data() + rings);
     kept_fy.assign(dd.fy.data(), dd.fy.data() + pool);
     kept_yr.assign(dd.yr.data(), dd.yr.data() + pool);
     kept_pth.assign(dd.pth.data(), dd.pth.data() + pool);
@@ -90,7 +89,7 @@ void rcs_randsf(int n, int span, int slot) {
             dd.pth(s) = dd.fy(s) - kept_fy[static_cast<std::size_t>(p)] + kept_pth[static_cast<std::size_t>(p)];
             dd.pthr(s) = kept_pthr[static_cast<std::size_t>(p)];
             dd.ad(s) = pos;
-            const double* from = kept_fx.data() + (kept_ad[static_cast<std::size_t>(p)] - 1);
+            const double* from = dd.fx.data() + (kept_ad[static_cast<std::size_t>(p)] - 1);
             for (int k = 0; k < count; ++k) {
                 dd.x(pos + k) = from[k] * signal[dd.fy(s) + k - 1];
                 dd.xok(pos + k) = 1;

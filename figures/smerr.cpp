@@ -185,15 +185,16 @@ void smerr1() {
 
     // Per year: the sums over the trees in tree order, then the means and the
     // spreads across the trees (none for years with three trees or fewer);
-    // blocks of years on the worker threads.
+    // ranges of years on the worker threads.
     const int* count = dd.num.col(b);
     double* mean_i = dd.crn.col(b + 1);
     double* mean_m = dd.crn.col(b + 2);
     double* mean_l = dd.crn.col(b + 3);
     double* less_one = dd.crn.col(b + 10);
     const long first_year = dd.cfy(b);
-    constexpr int year_grain = 64;
-    stand::for_blocks(1, rows, year_grain, [&](int lo, int hi) {
+    // Ranges of years of about the same number of rings each.
+    constexpr long ring_grain = 8192;
+    stand::for_weighted_rows(1, rows, count, ring_grain, [&](int lo, int hi) {
         for (int t = 1; t <= trees; ++t) {
             const int len = tree_rings(t);
             if (len == 0) continue;

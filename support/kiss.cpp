@@ -45,14 +45,14 @@ double next_uniform(Component& a, Component& b, Component& c) {
     return static_cast<double>(bits) * 0x1.0p-53;
 }
 
-}  // namespace
-
-void kiss_seed(const KissSeed& seed) {
+// The three components set from 12 integers (kiss.h).
+std::array<Component, 3> components_from(const KissSeed& seed) {
+    std::array<Component, 3> out{};
     std::array<std::uint32_t, 12> s{};
     for (std::uint32_t i = 0; i < 12; ++i)
         s[i] = mix(static_cast<std::uint32_t>(seed[i]) ^ (0x9E3779B9u * (i + 1)));
     for (std::size_t j = 0; j < 3; ++j) {
-        Component& k = state[j];
+        Component& k = out[j];
         k.x = s[4 * j];
         k.y = s[4 * j + 1];
         k.z = s[4 * j + 2];
@@ -63,6 +63,13 @@ void kiss_seed(const KissSeed& seed) {
             k.c = 7654321u;
         }
     }
+    return out;
+}
+
+}  // namespace
+
+void kiss_seed(const KissSeed& seed) {
+    state = components_from(seed);
     seeded = true;
 }
 
@@ -86,21 +93,115 @@ void kiss_fill(double* out, int count) {
     state = {a, b, c};
 }
 
-KissState kiss_state() {
+namespace {
+
+// The components as a state holds their words, and the other way round.
+std::array<Component, 3> words_in(const KissState& s) {
+    std::array<Component, 3> c{};
+    for (std::size_t j = 0; j < 3; ++j)
+        c[j] = {s.words[4 * j], s.words[4 * j + 1], s.words[4 * j + 2], s.words[4 * j + 3]};
+    return c;
+}
+
+KissState state_of(const std::array<Component, 3>& c, bool is_seeded) {
     KissState s{};
     for (std::size_t j = 0; j < 3; ++j) {
-        s.words[4 * j] = state[j].x;
-        s.words[4 * j + 1] = state[j].y;
-        s.words[4 * j + 2] = state[j].z;
-        s.words[4 * j + 3] = state[j].c;
+        s.words[4 * j] = c[j].x;
+        s.words[4 * j + 1] = c[j].y;
+        s.words[4 * j + 2] = c[j].z;
+        s.words[4 * j + 3] = c[j].c;
     }
-    s.seeded = seeded;
+    s.seeded = is_seeded;
     return s;
 }
 
+// The components a state stands for.
+std::array<Component, 3> components_of(const KissState& s) {
+    // The state before any seeding: as seeded with 12 zero words.
+    if (!s.seeded) return components_from(KissSeed{});
+    return words_in(s);
+}
+
+// The xorshift step as a 32 x 32 bit matrix: column b is the image of bit b.
+using BitMatrix = std::array<std::uint32_t, 32>;
+
+std::uint32_t image(const BitMatrix& m, std::uint32_t v) {
+    std::uint32_t r = 0;
+    for (int b = 0; b < 32; ++b)
+        if ((v >> b & 1u) != 0) r ^= m[static_cast<std::size_t>(b)];
+    return r;
+}
+
+// The xorshift step taken 2^k times, k = 0 .. 63.
+const std::array<BitMatrix, 64>& xorshift_powers() {
+    static const std::array<BitMatrix, 64> powers = [] {
+        std::array<BitMatrix, 64> p{};
+        for (int b = 0; b < 32; ++b) {
+            std::uint32_t y = 1u << b;
+            y ^= y << 13;
+            y ^= y >> 17;
+            y ^= y << 5;
+            p[0][static_cast<std::size_t>(b)] = y;
+        }
+        for (std::size_t k = 1; k < 64; ++k)
+            for (std::size_t b = 0; b < 32; ++b) p[k][b] = image(p[k - 1], p[k - 1][b]);
+        return p;
+    }();
+    return powers;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The multiply with carry as one number w = c * 2^32 + z: a step is w -> a w
+// modulo a * 2^32 - 1 (the stuck states 0 and the modulus itself never occur).
+constexpr std::uint64_t mwc_modulus = (mwc_a << 32) - 1;
+
+std::uint64_t mul_mod(std::uint64_t u, std::uint64_t v) {
+    return static_cast<std::uint64_t>(static_cast<Wide>(u) * v % mwc_modulus);
+}
+
+void jump(Component& k, std::uint64_t steps) {
+    // Congruential: x -> m x + a, taken `steps` times by squaring the map.
+    std::uint32_t mul = 1u, add = 0u;  // the map so far
+    std::uint32_t pm = 69069u, pa = 1234567u;  // the step taken 2^bit times
+    std::uint32_t y = k.y;
+    std::uint64_t w = (std::uint64_t{k.c} << 32) | k.z;
+    std::uint64_t power = mwc_a;
+    for (std::size_t bit = 0; bit < 64 && (steps >> bit) != 0; ++bit) {
+        if ((steps >> bit & 1u) != 0) {
+            mul *= pm;
+            add = pm * add + pa;
+            y = image(xorshift_powers()[bit], y);
+            w = mul_mod(w, power);
+        }
+        pa = pm * pa + pa;
+        pm *= pm;
+        power = mul_mod(power, power);
+    }
+    k.x = mul * k.x + add;
+    k.y = y;
+    k.z = static_cast<std::uint32_t>(w);
+    k.c = static_cast<std::uint32_t>(w >> 32);
+}
+
+}  // namespace
+
+KissState kiss_state_after(const KissState& s, std::uint64_t steps) {
+    std::array<Component, 3> c = components_of(s);
+    for (Component& k : c) jump(k, steps);
+    return state_of(c, true);
+}
+
+void kiss_fill_from(KissState& s, double* out, int count) {
+    std::array<Component, 3> c = components_of(s);
+    for (int k = 0; k < count; ++k) out[k] = next_uniform(c[0], c[1], c[2]);
+    s = state_of(c, true);
+}
+
+KissState kiss_state() { return state_of(state, seeded); }
+
 void kiss_restore(const KissState& s) {
-    for (std::size_t j = 0; j < 3; ++j)
-        state[j] = {s.words[4 * j], s.words[4 * j + 1], s.words[4 * j + 2], s.words[4 * j + 3]};
+    state = words_in(s);
     seeded = s.seeded;
 }
 

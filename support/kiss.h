@@ -53,4 +53,15 @@ struct KissState {
 KissState kiss_state();
 void kiss_restore(const KissState& s);
 
+// The state `steps` uniform values on from s (as many kiss_uniform calls would
+// leave it), found without drawing them: each component's step is a map that
+// repeats (an affine map, a linear map of the bits, a multiplication modulo
+// 698769069 * 2^32 - 1), so a power of it is taken by squaring. An unseeded s is
+// taken as the generator before any seeding.
+KissState kiss_state_after(const KissState& s, std::uint64_t steps);
+// out[0..count-1] = the next `count` uniform values from s, s moved on past them;
+// the generator itself is not touched, so parts of one stream can be filled at
+// once from states of their own.
+void kiss_fill_from(KissState& s, double* out, int count);
+
 }  // namespace rcs

@@ -34,8 +34,9 @@ namespace {
 using TestRandom = testdata::Seeded<0x2545F4914F6CDD1Dull>;
 
 // The polar method as described: uniforms drawn in blocks over x(i..n+5), read in
-// pairs from the block's start, a new block when a pair would start past n+4.
-std::vector<double> polar_reference(int n) {
+// pairs from the block's start, a new block when a pair would start past n+4. The
+// n deviates, or with `scratch` x(1..n+5).
+std::vector<double> polar_reference(int n, bool scratch = false) {
     rcs::kiss_seed_all(12848);
     std::vector<double> x(static_cast<std::size_t>(n + 6), 0.0);  // x[k] is x(k)
     std::size_t next = 0;                                          // next pair; 0: no block
@@ -55,7 +56,7 @@ std::vector<double> polar_reference(int n) {
         x[static_cast<std::size_t>(i)] = y1 * f;
         x[static_cast<std::size_t>(i + 1)] = y2 * f;
     }
-    return std::vector<double>(x.begin() + 1, x.begin() + 1 + n);
+    return std::vector<double>(x.begin() + 1, x.begin() + 1 + n + (scratch ? 5 : 0));
 }
 
 class NormalDeviatesTest : public ::testing::Test {
@@ -83,6 +84,25 @@ TEST_F(NormalDeviatesTest, RandnormFollowsThePolarMethodWithItsBlocks) {
         const std::vector<double> ref = polar_reference(n);
         for (int k = 0; k < n; ++k) EXPECT_EQ(x[static_cast<std::size_t>(k)], ref[static_cast<std::size_t>(k)]) << k;
         for (std::size_t k = static_cast<std::size_t>(n + 5); k < x.size(); ++k) EXPECT_EQ(x[k], 12345.0);  // past n+5
+    }
+}
+
+// Long draws are made on the worker threads: the same deviates, the same scratch
+// values past them and the generator left at the same place as the polar method
+// drawn one pair at a time; blocks of odd and of even length (n even and odd).
+TEST_F(NormalDeviatesTest, RandnormOnManyThreadsFollowsThePolarMethod) {
+    for (int n : {131072, 131075, 200002}) {
+        SCOPED_TRACE(n);
+        std::vector<double> x(static_cast<std::size_t>(n + 5) + 2, 12345.0);
+        stand::set_thread_count(6);
+        stand::randnorm(n, x.data());
+        stand::set_thread_count(0);
+        const double after = rcs::kiss_uniform();
+        const std::vector<double> ref = polar_reference(n, true);
+        const double ref_after = rcs::kiss_uniform();
+        ASSERT_EQ(std::memcmp(x.data(), ref.data(), ref.size() * sizeof(double)), 0);
+        EXPECT_EQ(x[static_cast<std::size_t>(n + 5)], 12345.0);
+        EXPECT_EQ(after, ref_after);
     }
 }
 
@@ -373,6 +393,10 @@ TEST_F(NormalDeviatesTest, QuicksortTieOrderFollowsItsStepsAtEverySize) {
              if (i == 3) return -0.0;
              if (i >= 65536 && g.uniform() < 0.2) return g.uniform() < 0.5 ? -0.0 : 0.0;
              return 1.0 + g.uniform();
+         }},
+        {"distinct values, one that does not compare past the first 65536",
+         [](TestRandom& g, int i, int n) {
+             return i == n - 7 && n > 65536 ? std::numeric_limits<double>::quiet_NaN() : 1.0 + g.uniform();
          }},
         {"zeros among levels",
          [](TestRandom& g, int, int) { return g.uniform() < 0.3 ? (g.uniform() < 0.5 ? -0.0 : 0.0) : std::floor(g.uniform() * 9.0) - 4.0; }},

@@ -83,6 +83,60 @@ TEST(Kiss, FillAndRestoreContinueTheSameStream) {
     }
 }
 
+// A state taken many values ahead, and values filled from a state of their own,
+// are the stream drawn one value at a time: for steps across every power of two up
+// to 2^20 and for several seeds; the generator itself is left where it was.
+TEST(Kiss, StateAheadAndFillFromAStateFollowTheStream) {
+    const std::vector<rcs::KissSeed> seeds = {
+        rcs::KissSeed{},  // all zero
+        {12848, 12848, 12848, 12848, 12848, 12848, 12848, 12848, 12848, 12848, 12848, 12848},
+        {1, -2, 3, 0, 5, 2147483647, -2147483647 - 1, 8, 9, 10, 11, 12},
+    };
+    const std::vector<std::uint64_t> steps = {0, 1, 2, 3, 31, 32, 33, 1000, 65535, 65536, 65537, 1048577};
+    for (const rcs::KissSeed& seed : seeds) {
+        rcs::kiss_seed(seed);
+        const rcs::KissState start = rcs::kiss_state();
+        std::uint64_t drawn = 0;
+        for (std::uint64_t k : steps) {
+            SCOPED_TRACE(k);
+            rcs::kiss_restore(start);
+            for (std::uint64_t d = 0; d < k; ++d) (void)rcs::kiss_uniform();
+            std::vector<double> next(5);
+            for (double& v : next) v = rcs::kiss_uniform();
+            drawn = k + next.size();
+
+            rcs::kiss_seed_all(99);  // the generator elsewhere
+            const double elsewhere = rcs::kiss_uniform();
+            rcs::kiss_seed_all(99);
+            rcs::KissState ahead = rcs::kiss_state_after(start, k);
+            std::vector<double> filled(next.size() + 1, -1.0);
+            rcs::kiss_fill_from(ahead, filled.data(), static_cast<int>(next.size()));
+            EXPECT_EQ(filled.back(), -1.0);
+            filled.pop_back();
+            EXPECT_EQ(filled, next);
+            EXPECT_EQ(rcs::kiss_uniform(), elsewhere);  // not moved by either call
+            // The state after the fill goes on as the stream does.
+            rcs::kiss_restore(start);
+            for (std::uint64_t d = 0; d < drawn; ++d) (void)rcs::kiss_uniform();
+            const double after = rcs::kiss_uniform();
+            rcs::kiss_restore(ahead);
+            EXPECT_EQ(rcs::kiss_uniform(), after);
+        }
+    }
+    // A state from before any seeding is the all-zero seed's.
+    rcs::kiss_seed(rcs::KissSeed{});
+    rcs::KissState zero = rcs::kiss_state();
+    (void)rcs::kiss_uniform();
+    const double second = rcs::kiss_uniform();
+    rcs::KissState unseeded = zero;
+    unseeded.seeded = false;
+    unseeded.words.fill(7u);
+    rcs::KissState ahead = rcs::kiss_state_after(unseeded, 1);
+    double v = 0.0;
+    rcs::kiss_fill_from(ahead, &v, 1);
+    EXPECT_EQ(v, second);
+}
+
 TEST(Kiss, NeighbouringSeedsDiffer) {
     rcs::kiss_seed_all(10);
     double a = rcs::kiss_uniform();
