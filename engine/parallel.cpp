@@ -3,7 +3,6 @@
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_pipeline.h>
-#include <oneapi/tbb/parallel_sort.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
@@ -55,15 +54,6 @@ tbb::task_arena& arena(int threads) {
 int thread_count() { return forced_threads > 0 ? forced_threads : machine_threads(); }
 
 void set_thread_count(int n) { forced_threads = n > 0 ? n : 0; }
-
-void sort_keys(std::uint64_t* first, std::uint64_t* last) {
-    const int threads = thread_count();
-    if (threads == 1) {
-        std::sort(first, last);
-        return;
-    }
-    arena(threads).execute([&] { tbb::parallel_sort(first, last); });
-}
 
 bool series_apart() {
     const int n = detdata::series_count();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -24,10 +23,6 @@ int thread_count();
 // Overrides the thread count for the rest of the run (0 returns to the setting or
 // the machine's cores); for tests that compare one thread with many.
 void set_thread_count(int n);
-
-// Sorts first..last ascending on the worker threads. Equal keys cannot be told
-// apart, so the result is the same with any number of threads.
-void sort_keys(std::uint64_t* first, std::uint64_t* last);
 
 namespace detail {
 
