@@ -5,10 +5,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <cstdio>
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/ordered_sum.h"
 #include "engine/parallel.h"
 #include "engine/rcs_indices.h"
 #include "engine/regional_curves.h"
@@ -48,17 +51,6 @@ RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok)
         if (ok[p] == 0) continue;
         s += index_ratio(tx[p], cx[p]);
         ++c;
-    }
-    return {s, c};
-}
-
-// The sum s carried on over the ratios q[p1 .. p2 - 1] worked out beforehand (0.0
-// for an absent ring), with the number of present rings among them.
-RatioSum ordered_sum(int p1, int p2, double s, const double* q, const int* ok) {
-    long c = 0;
-    for (int p = p1; p < p2; ++p) {
-        s += q[p];
-        c += ok[p] != 0 ? 1 : 0;
     }
     return {s, c};
 }
@@ -199,10 +191,13 @@ void det_sf_rcs() {
         double* q = ratio.data();
         const int ns = series_count();
         const int blocks = (ns + series_block - 1) / series_block;
-        // Ring positions end[b - 1] .. end[b] - 1 (from 0) are summed after block b:
-        // the rings of its series and any before them that no series holds. Series
-        // lie one after another, so no later series has a ring before end[b].
-        static std::vector<int> end(detdata::max_series + 1);
+        // Ring positions bound[b] .. bound[b + 1] - 1 (from 0) are summed as block
+        // b: the rings of its series and any before them that no series holds.
+        // Series lie one after another, so no later series has a ring before
+        // bound[b + 1].
+        static std::vector<int> bound(detdata::max_series + 2);
+        static std::vector<double> rough(detdata::max_series + 1);
+        static std::vector<long> present(detdata::max_series + 1);
         int last = 0;
         for (int b = 0; b < blocks; ++b) {
             const int hi = std::min(ns, (b + 1) * series_block);
@@ -210,31 +205,53 @@ void det_sf_rcs() {
                 const detdata::RingSpan r = detdata::ring_span(i);
                 if (r.p1 <= r.p2) last = std::max(last, r.p2);
             }
-            end[static_cast<std::size_t>(b)] = b == blocks - 1 ? nring : std::min(last, nring);
+            bound[static_cast<std::size_t>(b) + 1] = b == blocks - 1 ? nring : std::min(last, nring);
         }
-        auto begin_of = [&](int b) { return b == 0 ? 0 : end[static_cast<std::size_t>(b - 1)]; };
-        double s = 0.0;
-        long c = 0;
-        for_blocks_in_order(
-            blocks,
-            [&](int b) {
-                const int hi = std::min(ns, (b + 1) * series_block);
-                for (int i = b * series_block + 1; i <= hi; ++i) {
-                    rcs_det_series(i);
-                    tree_ind_series(i);
-                    if (single) rcs_single_series(i);
+        bound[0] = 0;
+        // With plain ratios (and no "Mean Single" rescaling) the indices of the
+        // series' rings are the ratios themselves.
+        const bool ratios_in_dx = dd.ind != 2 && !single;
+        const double* dx = dd.dx.data();
+        for_each_item(0, blocks - 1, 1, [&](int b) {
+            const int first = b * series_block + 1;
+            const int hi = std::min(ns, (b + 1) * series_block);
+            for (int i = first; i <= hi; ++i) {
+                rcs_det_series(i);
+                tree_ind_series(i);
+                if (single) rcs_single_series(i);
+            }
+            // An absent ring adds 0.0, which leaves the sum as it is (the sum,
+            // begun at +0, is never -0).
+            const int p1 = bound[static_cast<std::size_t>(b)];
+            const int p2 = bound[static_cast<std::size_t>(b) + 1];
+            auto ratios = [&](int from, int to) {
+                for (int p = from; p < to; ++p) q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
+            };
+            int at = p1;
+            if (ratios_in_dx) {
+                for (int i = first; i <= hi; ++i) {
+                    const detdata::RingSpan r = detdata::ring_span(i);
+                    const int lo = std::max(r.p1 - 1, at);
+                    const int up = std::min(r.p2, p2);
+                    if (lo >= up) continue;
+                    ratios(at, lo);
+                    for (int p = lo; p < up; ++p) q[p] = ok[p] != 0 ? dx[p] : 0.0;
+                    at = up;
                 }
-                // An absent ring adds 0.0, which leaves the sum as it is (the sum,
-                // begun at +0, is never -0).
-                for (int p = begin_of(b); p < end[static_cast<std::size_t>(b)]; ++p)
-                    q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
-            },
-            [&](int b) {
-                const RatioSum part = ordered_sum(begin_of(b), end[static_cast<std::size_t>(b)], s, q, ok);
-                s = part.s;
-                c += part.c;
-            });
-        sum = {s, c};
+            }
+            ratios(at, p2);
+            double r = 0.0;
+            long n = 0;
+            for (int p = p1; p < p2; ++p) {
+                r += q[p];
+                n += ok[p] != 0 ? 1 : 0;
+            }
+            rough[static_cast<std::size_t>(b)] = r;
+            present[static_cast<std::size_t>(b)] = n;
+        });
+        long c = 0;
+        for (int b = 0; b < blocks; ++b) c += present[static_cast<std::size_t>(b)];
+        sum = {sum_in_order(q, bound.data(), rough.data(), blocks), c};
     }
     const double s = sum.s;
     const long c = sum.c;

@@ -1,0 +1,158 @@
+#include "engine/ordered_sum.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/parallel.h"
+
+namespace stand {
+
+namespace {
+
+// 2^52 and 2^53: a whole number below 2^52 plus 2^52 is rounded to the nearest
+// whole number (half-way to the even one); a sum of places below 2^53 is exact.
+constexpr double two52 = 4503599627370496.0;
+constexpr std::int64_t two53 = std::int64_t{1} << 53;
+
+// A value worth more places than this is added in order: the block's places then
+// stay below 2^63 for any block of up to 2^17 values.
+constexpr double most_places = 35184372088832.0;  // 2^45
+constexpr int most_values = 1 << 17;
+
+// Exponents whose places and their scale are normal numbers.
+constexpr int lowest_exponent = -960;
+constexpr int highest_exponent = 960;
+
+// The places a block adds to a running sum with exponent e (the sum in [2^e,
+// 2^(e+1))), for a sum that stands on an even (add[0]) or odd (add[1]) multiple
+// of its last place; `counted` is false when the block is to be added in order.
+struct BlockPlaces {
+    int e = 0;
+    bool counted = false;
+    std::int64_t add[2] = {0, 0};
+};
+
+// The places of q[lo .. hi - 1] for exponent e.
+BlockPlaces count_places(const double* q, int lo, int hi, int e) {
+    BlockPlaces r;
+    r.e = e;
+    if (e < lowest_exponent || e > highest_exponent || hi - lo > most_values) return r;
+    const double scale = std::ldexp(1.0, 52 - e);  // places per unit
+    // Rounded places of each value; four sums of whole numbers below 2^53 are exact
+    // in any order.
+    double a[4] = {0.0, 0.0, 0.0, 0.0};
+    bool fits = true;
+    bool halfway = false;
+    int p = lo;
+    for (; p + 4 <= hi; p += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double x = q[p + k] * scale;
+            fits = fits && x >= 0.0 && x < most_places;
+            const double n = (x + two52) - two52;
+            halfway = halfway || std::fabs(x - n) == 0.5;
+            a[k] += n;
+        }
+        if (!fits) return r;
+    }
+    for (; p < hi; ++p) {
+        const double x = q[p] * scale;
+        fits = fits && x >= 0.0 && x < most_places;
+        const double n = (x + two52) - two52;
+        halfway = halfway || std::fabs(x - n) == 0.5;
+        a[0] += n;
+    }
+    if (!fits) return r;
+    if (!halfway) {
+        const double total = (a[0] + a[1]) + (a[2] + a[3]);
+        if (!(total < static_cast<double>(two53))) return r;
+        r.add[0] = r.add[1] = static_cast<std::int64_t>(total);
+        r.counted = true;
+        return r;
+    }
+    // A half-way value rounds to the even multiple, which depends on the sum so
+    // far: the block again, value by value, for both starting parities.
+    std::int64_t t[2] = {0, 0};
+    for (int k = lo; k < hi; ++k) {
+        const double x = q[k] * scale;
+        const double below = std::floor(x);
+        const auto f = static_cast<std::int64_t>(below);
+        const double rest = x - below;
+        for (int start = 0; start < 2; ++start) {
+            std::int64_t n = f;
+            if (rest > 0.5) {
+                n = f + 1;
+            } else if (rest == 0.5) {
+                n = f + ((start + t[start] + f) & 1);
+            }
+            t[start] += n;
+        }
+    }
+    if (t[0] >= two53 || t[1] >= two53) return r;
+    r.add[0] = t[0];
+    r.add[1] = t[1];
+    r.counted = true;
+    return r;
+}
+
+}  // namespace
+
+double sum_in_order(const double* q, const int* bound, const double* rough, int blocks) {
+    if (blocks < 1) return 0.0;
+    // The exponent the running sum is expected to have at the start of each block
+    // (one that can never match where the estimate is not a positive number).
+    // (kept by the calling thread; the blocks below reach them through references)
+    thread_local std::vector<BlockPlaces> place_list;
+    thread_local std::vector<int> exponent_list;
+    std::vector<BlockPlaces>& places = place_list;
+    std::vector<int>& expected = exponent_list;
+    places.assign(static_cast<std::size_t>(blocks), BlockPlaces{});
+    expected.assign(static_cast<std::size_t>(blocks), lowest_exponent - 1);
+    double before = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        if (before > 0.0 && std::isfinite(before)) expected[static_cast<std::size_t>(b)] = std::ilogb(before);
+        before += rough[b];
+    }
+    for_each_item(0, blocks - 1, 1, [&](int b) {
+        const auto k = static_cast<std::size_t>(b);
+        places[k] = count_places(q, bound[b], bound[b + 1], expected[k]);
+    });
+    double s = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        const BlockPlaces& k = places[static_cast<std::size_t>(b)];
+        if (k.counted && s > 0.0 && std::isfinite(s) && std::ilogb(s) == k.e) {
+            // s is a whole number of places; the block's places bring it to its end
+            // unless it reaches the next power of two.
+            const auto at = static_cast<std::int64_t>(std::ldexp(s, 52 - k.e));
+            const std::int64_t end = at + k.add[at & 1];
+            if (end < two53) {
+                s = std::ldexp(static_cast<double>(end), k.e - 52);
+                continue;
+            }
+        }
+        for (int p = bound[b]; p < bound[b + 1]; ++p) s += q[p];
+    }
+    return s;
+}
+
+double sum_in_order(const double* q, int n) {
+    constexpr int block = 8192;
+    if (n < 1) return 0.0;
+    const int blocks = (n + block - 1) / block;
+    thread_local std::vector<int> bound_list;
+    thread_local std::vector<double> rough_list;
+    std::vector<int>& bound = bound_list;
+    std::vector<double>& rough = rough_list;
+    bound.resize(static_cast<std::size_t>(blocks) + 1);
+    rough.resize(static_cast<std::size_t>(blocks));
+    for (int b = 0; b <= blocks; ++b) bound[static_cast<std::size_t>(b)] = b == blocks ? n : b * block;
+    for_each_item(0, blocks - 1, 1, [&](int b) {
+        double s = 0.0;
+        for (int p = bound[static_cast<std::size_t>(b)]; p < bound[static_cast<std::size_t>(b) + 1]; ++p) s += q[p];
+        rough[static_cast<std::size_t>(b)] = s;
+    });
+    return sum_in_order(q, bound.data(), rough.data(), blocks);
+}
+
+}  // namespace stand

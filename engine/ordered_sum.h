@@ -1,0 +1,26 @@
+// A sum of many values that must come out exactly as adding them one after another
+// in their order gives it, formed by blocks on the worker threads.
+//
+// While the running sum keeps its binary exponent, each addition rounds onto the
+// same grid of multiples of the sum's last place, so a stretch of values adds a
+// whole number of those places that does not depend on where in that range the sum
+// stands (only a value exactly half-way between two multiples depends on it: it
+// rounds to the even one). Each block is counted in such places by itself, for the
+// exponent a rough sum of the blocks before it gives; the blocks are then joined in
+// their order. A block where that does not hold (the sum reaches the next power of
+// two inside it, the exponent was guessed wrong, a value is negative or not finite)
+// is added one value after another, so the result is always the plain loop's.
+#pragma once
+
+namespace stand {
+
+// ((0 + q[0]) + q[1]) + ... + q[n - 1], added in that order, to the last bit.
+double sum_in_order(const double* q, int n);
+
+// The same over the blocks b = 0 .. blocks-1 holding q[bound[b] .. bound[b + 1] - 1]
+// (bound ascending, blocks+1 entries); rough[b] is an estimate of block b's sum.
+// The result does not depend on the estimates; the closer they are, the fewer
+// blocks are added one value at a time.
+double sum_in_order(const double* q, const int* bound, const double* rough, int blocks);
+
+}  // namespace stand
