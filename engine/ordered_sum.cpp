@@ -34,38 +34,57 @@ struct BlockPlaces {
     std::int64_t add[2] = {0, 0};
 };
 
-// The places of q[lo .. hi - 1] for exponent e.
-BlockPlaces count_places(const double* q, int lo, int hi, int e) {
+// The values q[lo .. hi - 1], those left out as 0.0 (which leaves the sum as it
+// is: begun at +0, it is never -0).
+struct Values {
+    const double* q;
+    const int* present;
+    double operator[](int p) const { return present == nullptr || present[p] != 0 ? q[p] : 0.0; }
+};
+
+// The rounded places of the values lo .. hi - 1 for the scale (places per unit)
+// into `total`, whether one of them lies half-way, and whether all are numbers of
+// places from 0 up to most_places. Four running sums of whole numbers below 2^53
+// are exact in any order.
+template <bool Flags>
+bool rounded_places(const double* q, const int* present, int lo, int hi, double scale, double& total, bool& halfway) {
+    // (four separate sums, so that no addition waits for the one before)
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    bool bad = false;
+    bool half = false;
+    auto places = [&](int p) {
+        const double v = Flags ? (present[p] != 0 ? q[p] : 0.0) : q[p];
+        const double x = v * scale;
+        bad |= !(x >= 0.0) || !(x < most_places);
+        const double n = (x + two52) - two52;
+        half |= std::fabs(x - n) == 0.5;
+        return n;
+    };
+    int p = lo;
+    for (; p + 4 <= hi; p += 4) {
+        a0 += places(p);
+        a1 += places(p + 1);
+        a2 += places(p + 2);
+        a3 += places(p + 3);
+    }
+    for (; p < hi; ++p) a0 += places(p);
+    total = (a0 + a1) + (a2 + a3);
+    halfway = half;
+    return !bad;
+}
+
+// The places of the values lo .. hi - 1 for exponent e.
+BlockPlaces count_places(Values q, int lo, int hi, int e) {
     BlockPlaces r;
     r.e = e;
     if (e < lowest_exponent || e > highest_exponent || hi - lo > most_values) return r;
     const double scale = std::ldexp(1.0, 52 - e);  // places per unit
-    // Rounded places of each value; four sums of whole numbers below 2^53 are exact
-    // in any order.
-    double a[4] = {0.0, 0.0, 0.0, 0.0};
-    bool fits = true;
+    double total = 0.0;
     bool halfway = false;
-    int p = lo;
-    for (; p + 4 <= hi; p += 4) {
-        for (int k = 0; k < 4; ++k) {
-            const double x = q[p + k] * scale;
-            fits = fits && x >= 0.0 && x < most_places;
-            const double n = (x + two52) - two52;
-            halfway = halfway || std::fabs(x - n) == 0.5;
-            a[k] += n;
-        }
-        if (!fits) return r;
-    }
-    for (; p < hi; ++p) {
-        const double x = q[p] * scale;
-        fits = fits && x >= 0.0 && x < most_places;
-        const double n = (x + two52) - two52;
-        halfway = halfway || std::fabs(x - n) == 0.5;
-        a[0] += n;
-    }
+    const bool fits = q.present == nullptr ? rounded_places<false>(q.q, nullptr, lo, hi, scale, total, halfway)
+                                           : rounded_places<true>(q.q, q.present, lo, hi, scale, total, halfway);
     if (!fits) return r;
     if (!halfway) {
-        const double total = (a[0] + a[1]) + (a[2] + a[3]);
         if (!(total < static_cast<double>(two53))) return r;
         r.add[0] = r.add[1] = static_cast<std::int64_t>(total);
         r.counted = true;
@@ -98,8 +117,9 @@ BlockPlaces count_places(const double* q, int lo, int hi, int e) {
 
 }  // namespace
 
-double sum_in_order(const double* q, const int* bound, const double* rough, int blocks) {
+double sum_in_order(const double* values, const int* present, const int* bound, const double* rough, int blocks) {
     if (blocks < 1) return 0.0;
+    const Values q{values, present};
     // The exponent the running sum is expected to have at the start of each block
     // (one that can never match where the estimate is not a positive number).
     // (kept by the calling thread; the blocks below reach them through references)
@@ -131,9 +151,24 @@ double sum_in_order(const double* q, const int* bound, const double* rough, int 
                 continue;
             }
         }
-        for (int p = bound[b]; p < bound[b + 1]; ++p) s += q[p];
+        for (int p = bound[b]; p < bound[b + 1]; ++p)
+            if (present == nullptr || present[p] != 0) s += values[p];
     }
     return s;
+}
+
+double rough_sum(const double* q, const int* present, int lo, int hi) {
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    const Values v{q, present};
+    int p = lo;
+    for (; p + 4 <= hi; p += 4) {
+        a0 += v[p];
+        a1 += v[p + 1];
+        a2 += v[p + 2];
+        a3 += v[p + 3];
+    }
+    for (; p < hi; ++p) a0 += v[p];
+    return (a0 + a1) + (a2 + a3);
 }
 
 double sum_in_order(const double* q, int n) {
@@ -148,11 +183,10 @@ double sum_in_order(const double* q, int n) {
     rough.resize(static_cast<std::size_t>(blocks));
     for (int b = 0; b <= blocks; ++b) bound[static_cast<std::size_t>(b)] = b == blocks ? n : b * block;
     for_each_item(0, blocks - 1, 1, [&](int b) {
-        double s = 0.0;
-        for (int p = bound[static_cast<std::size_t>(b)]; p < bound[static_cast<std::size_t>(b) + 1]; ++p) s += q[p];
-        rough[static_cast<std::size_t>(b)] = s;
+        const auto k = static_cast<std::size_t>(b);
+        rough[k] = rough_sum(q, nullptr, bound[k], bound[k + 1]);
     });
-    return sum_in_order(q, bound.data(), rough.data(), blocks);
+    return sum_in_order(q, nullptr, bound.data(), rough.data(), blocks);
 }
 
 }  // namespace stand

@@ -18,9 +18,14 @@ namespace stand {
 double sum_in_order(const double* q, int n);
 
 // The same over the blocks b = 0 .. blocks-1 holding q[bound[b] .. bound[b + 1] - 1]
-// (bound ascending, blocks+1 entries); rough[b] is an estimate of block b's sum.
-// The result does not depend on the estimates; the closer they are, the fewer
+// (bound ascending, blocks+1 entries), leaving out q[p] where present[p] is 0
+// (every value counts when present is null); rough[b] is an estimate of block b's
+// sum. The result does not depend on the estimates; the closer they are, the fewer
 // blocks are added one value at a time.
-double sum_in_order(const double* q, const int* bound, const double* rough, int blocks);
+double sum_in_order(const double* q, const int* present, const int* bound, const double* rough, int blocks);
+
+// An estimate for the blocks above: the sum of q[lo .. hi - 1] (those with present[p]
+// not 0, all when present is null) added in whatever order is quickest.
+double rough_sum(const double* q, const int* present, int lo, int hi);
 
 }  // namespace stand

@@ -199,59 +199,46 @@ void det_sf_rcs() {
         static std::vector<double> rough(detdata::max_series + 1);
         static std::vector<long> present(detdata::max_series + 1);
         int last = 0;
+        // Whether the series' rings follow one another from the first position to
+        // the last, with none between them that no series holds.
+        bool in_a_row = true;
+        int next = 1;
         for (int b = 0; b < blocks; ++b) {
             const int hi = std::min(ns, (b + 1) * series_block);
             for (int i = b * series_block + 1; i <= hi; ++i) {
                 const detdata::RingSpan r = detdata::ring_span(i);
-                if (r.p1 <= r.p2) last = std::max(last, r.p2);
+                if (r.p1 > r.p2) continue;
+                last = std::max(last, r.p2);
+                in_a_row = in_a_row && r.p1 == next;
+                next = r.p2 + 1;
             }
             bound[static_cast<std::size_t>(b) + 1] = b == blocks - 1 ? nring : std::min(last, nring);
         }
         bound[0] = 0;
         // With plain ratios (and no "Mean Single" rescaling) the indices of the
-        // series' rings are the ratios themselves.
-        const bool ratios_in_dx = dd.ind != 2 && !single;
+        // series' rings are the ratios themselves, summed from `dx`.
+        const bool ratios_in_dx = dd.ind != 2 && !single && in_a_row && next == nring + 1;
         const double* dx = dd.dx.data();
+        const double* values = ratios_in_dx ? dx : q;
         for_each_item(0, blocks - 1, 1, [&](int b) {
-            const int first = b * series_block + 1;
             const int hi = std::min(ns, (b + 1) * series_block);
-            for (int i = first; i <= hi; ++i) {
+            for (int i = b * series_block + 1; i <= hi; ++i) {
                 rcs_det_series(i);
                 tree_ind_series(i);
                 if (single) rcs_single_series(i);
             }
-            // An absent ring adds 0.0, which leaves the sum as it is (the sum,
-            // begun at +0, is never -0).
             const int p1 = bound[static_cast<std::size_t>(b)];
             const int p2 = bound[static_cast<std::size_t>(b) + 1];
-            auto ratios = [&](int from, int to) {
-                for (int p = from; p < to; ++p) q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
-            };
-            int at = p1;
-            if (ratios_in_dx) {
-                for (int i = first; i <= hi; ++i) {
-                    const detdata::RingSpan r = detdata::ring_span(i);
-                    const int lo = std::max(r.p1 - 1, at);
-                    const int up = std::min(r.p2, p2);
-                    if (lo >= up) continue;
-                    ratios(at, lo);
-                    for (int p = lo; p < up; ++p) q[p] = ok[p] != 0 ? dx[p] : 0.0;
-                    at = up;
-                }
-            }
-            ratios(at, p2);
-            double r = 0.0;
+            if (!ratios_in_dx)
+                for (int p = p1; p < p2; ++p) q[p] = index_ratio(tx[p], cx[p]);
             long n = 0;
-            for (int p = p1; p < p2; ++p) {
-                r += q[p];
-                n += ok[p] != 0 ? 1 : 0;
-            }
-            rough[static_cast<std::size_t>(b)] = r;
+            for (int p = p1; p < p2; ++p) n += ok[p] != 0 ? 1 : 0;
+            rough[static_cast<std::size_t>(b)] = rough_sum(values, ok, p1, p2);
             present[static_cast<std::size_t>(b)] = n;
         });
         long c = 0;
         for (int b = 0; b < blocks; ++b) c += present[static_cast<std::size_t>(b)];
-        sum = {sum_in_order(q, bound.data(), rough.data(), blocks), c};
+        sum = {sum_in_order(values, ok, bound.data(), rough.data(), blocks), c};
     }
     const double s = sum.s;
     const long c = sum.c;

@@ -153,9 +153,33 @@ TEST_P(SumInOrder, DoesNotDependOnTheEstimates) {
     for (const auto& [name, estimate] : estimates) {
         std::vector<double> rough(static_cast<std::size_t>(blocks));
         for (int b = 0; b < blocks; ++b) rough[static_cast<std::size_t>(b)] = estimate(b);
-        const double got = stand::sum_in_order(q.data(), bound.data(), rough.data(), blocks);
+        const double got = stand::sum_in_order(q.data(), nullptr, bound.data(), rough.data(), blocks);
         EXPECT_EQ(bits(got), bits(want)) << name << " estimates: " << got << " instead of " << want;
     }
+}
+
+// Values flagged absent are left out, also where they hold an undefined or an
+// infinite value that would spoil the sum, or a negative one.
+TEST_P(SumInOrder, LeavesOutAbsentValues) {
+    Generator g{33};
+    std::vector<double> q(100000);
+    std::vector<int> present(q.size());
+    double want = 0.0;
+    for (std::size_t p = 0; p < q.size(); ++p) {
+        const double u = g.uniform();
+        present[p] = u < 0.15 ? 0 : 1;
+        q[p] = present[p] != 0 ? 0.5 + u : (p % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : p % 3 == 1 ? -1e300 : std::numeric_limits<double>::infinity());
+        if (present[p] != 0) want += q[p];
+    }
+    std::vector<int> bound;
+    std::vector<double> rough;
+    for (int p = 0; p < static_cast<int>(q.size()); p += 5000) {
+        bound.push_back(p);
+        rough.push_back(5000.0 * 0.85);
+    }
+    bound.push_back(static_cast<int>(q.size()));
+    const double got = stand::sum_in_order(q.data(), present.data(), bound.data(), rough.data(), static_cast<int>(rough.size()));
+    EXPECT_EQ(bits(got), bits(want)) << got << " instead of " << want;
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SumInOrder, ::testing::Values(1, 8),
