@@ -24,15 +24,7 @@ constexpr int most_values = 1 << 17;
 // Exponents whose places and their scale are normal numbers.
 constexpr int lowest_exponent = -960;
 constexpr int highest_exponent = 960;
-
-// The places a block adds to a running sum with exponent e (the sum in [2^e,
-// 2^(e+1))), for a sum that stands on an even (add[0]) or odd (add[1]) multiple
-// of its last place; `counted` is false when the block is to be added in order.
-struct BlockPlaces {
-    int e = 0;
-    bool counted = false;
-    std::int64_t add[2] = {0, 0};
-};
+static_assert(no_exponent < lowest_exponent);
 
 // The values q[lo .. hi - 1], those left out as 0.0 (which leaves the sum as it
 // is: begun at +0, it is never -0).
@@ -73,22 +65,23 @@ bool rounded_places(const double* q, const int* present, int lo, int hi, double 
     return !bad;
 }
 
-// The places of the values lo .. hi - 1 for exponent e.
-BlockPlaces count_places(Values q, int lo, int hi, int e) {
-    BlockPlaces r;
+// The places of the values lo .. hi - 1 for exponent e, into r (its rough sum
+// left as it is).
+void count_places(Values q, int lo, int hi, int e, BlockCount& r) {
     r.e = e;
-    if (e < lowest_exponent || e > highest_exponent || hi - lo > most_values) return r;
+    r.counted = false;
+    if (e < lowest_exponent || e > highest_exponent || hi - lo > most_values) return;
     const double scale = std::ldexp(1.0, 52 - e);  // places per unit
     double total = 0.0;
     bool halfway = false;
     const bool fits = q.present == nullptr ? rounded_places<false>(q.q, nullptr, lo, hi, scale, total, halfway)
                                            : rounded_places<true>(q.q, q.present, lo, hi, scale, total, halfway);
-    if (!fits) return r;
+    if (!fits) return;
     if (!halfway) {
-        if (!(total < static_cast<double>(two53))) return r;
+        if (!(total < static_cast<double>(two53))) return;
         r.add[0] = r.add[1] = static_cast<std::int64_t>(total);
         r.counted = true;
-        return r;
+        return;
     }
     // A half-way value rounds to the even multiple, which depends on the sum so
     // far: the block again, value by value, for both starting parities.
@@ -108,39 +101,66 @@ BlockPlaces count_places(Values q, int lo, int hi, int e) {
             t[start] += n;
         }
     }
-    if (t[0] >= two53 || t[1] >= two53) return r;
+    if (t[0] >= two53 || t[1] >= two53) return;
     r.add[0] = t[0];
     r.add[1] = t[1];
     r.counted = true;
-    return r;
+    return;
 }
 
 }  // namespace
 
-double sum_in_order(const double* values, const int* present, const int* bound, const double* rough, int blocks) {
+double rough_sum(const double* q, const int* present, int lo, int hi) {
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    const Values v{q, present};
+    int p = lo;
+    for (; p + 4 <= hi; p += 4) {
+        a0 += v[p];
+        a1 += v[p + 1];
+        a2 += v[p + 2];
+        a3 += v[p + 3];
+    }
+    for (; p < hi; ++p) a0 += v[p];
+    return (a0 + a1) + (a2 + a3);
+}
+
+BlockCount count_block(const double* q, const int* present, int lo, int hi, int e) {
+    BlockCount r;
+    r.rough = rough_sum(q, present, lo, hi);
+    count_places(Values{q, present}, lo, hi, e, r);
+    return r;
+}
+
+double join_blocks(const double* values, const int* present, const int* bound, BlockCount* counts, int blocks) {
     if (blocks < 1) return 0.0;
     const Values q{values, present};
     // The exponent the running sum is expected to have at the start of each block
-    // (one that can never match where the estimate is not a positive number).
-    // (kept by the calling thread; the blocks below reach them through references)
-    thread_local std::vector<BlockPlaces> place_list;
-    thread_local std::vector<int> exponent_list;
-    std::vector<BlockPlaces>& places = place_list;
-    std::vector<int>& expected = exponent_list;
-    places.assign(static_cast<std::size_t>(blocks), BlockPlaces{});
-    expected.assign(static_cast<std::size_t>(blocks), lowest_exponent - 1);
+    // (one that can never match where the estimate is not a positive number);
+    // blocks counted for another are counted again.
+    // (kept by the calling thread; the blocks below reach it through a reference)
+    thread_local std::vector<char> recount_list;
+    std::vector<char>& recount = recount_list;
+    recount.assign(static_cast<std::size_t>(blocks), 0);
+    bool again = false;
     double before = 0.0;
     for (int b = 0; b < blocks; ++b) {
-        if (before > 0.0 && std::isfinite(before)) expected[static_cast<std::size_t>(b)] = std::ilogb(before);
-        before += rough[b];
+        const int e = before > 0.0 && std::isfinite(before) ? std::ilogb(before) : no_exponent;
+        before += counts[b].rough;
+        if (counts[b].e == e) continue;
+        counts[b].e = e;
+        counts[b].counted = false;
+        if (e == no_exponent) continue;
+        recount[static_cast<std::size_t>(b)] = 1;
+        again = true;
     }
-    for_each_item(0, blocks - 1, 1, [&](int b) {
-        const auto k = static_cast<std::size_t>(b);
-        places[k] = count_places(q, bound[b], bound[b + 1], expected[k]);
-    });
+    if (again) {
+        for_each_item(0, blocks - 1, 1, [&](int b) {
+            if (recount[static_cast<std::size_t>(b)] != 0) count_places(q, bound[b], bound[b + 1], counts[b].e, counts[b]);
+        });
+    }
     double s = 0.0;
     for (int b = 0; b < blocks; ++b) {
-        const BlockPlaces& k = places[static_cast<std::size_t>(b)];
+        const BlockCount& k = counts[b];
         if (k.counted && s > 0.0 && std::isfinite(s) && std::ilogb(s) == k.e) {
             // s is a whole number of places; the block's places bring it to its end
             // unless it reaches the next power of two.
@@ -157,18 +177,13 @@ double sum_in_order(const double* values, const int* present, const int* bound, 
     return s;
 }
 
-double rough_sum(const double* q, const int* present, int lo, int hi) {
-    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-    const Values v{q, present};
-    int p = lo;
-    for (; p + 4 <= hi; p += 4) {
-        a0 += v[p];
-        a1 += v[p + 1];
-        a2 += v[p + 2];
-        a3 += v[p + 3];
-    }
-    for (; p < hi; ++p) a0 += v[p];
-    return (a0 + a1) + (a2 + a3);
+double sum_in_order(const double* values, const int* present, const int* bound, const double* rough, int blocks) {
+    if (blocks < 1) return 0.0;
+    thread_local std::vector<BlockCount> count_list;
+    std::vector<BlockCount>& counts = count_list;
+    counts.assign(static_cast<std::size_t>(blocks), BlockCount{});
+    for (int b = 0; b < blocks; ++b) counts[static_cast<std::size_t>(b)].rough = rough[b];
+    return join_blocks(values, present, bound, counts.data(), blocks);
 }
 
 double sum_in_order(const double* q, int n) {

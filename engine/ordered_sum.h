@@ -12,6 +12,9 @@
 // is added one value after another, so the result is always the plain loop's.
 #pragma once
 
+#include <climits>
+#include <cstdint>
+
 namespace stand {
 
 // ((0 + q[0]) + q[1]) + ... + q[n - 1], added in that order, to the last bit.
@@ -23,6 +26,30 @@ double sum_in_order(const double* q, int n);
 // sum. The result does not depend on the estimates; the closer they are, the fewer
 // blocks are added one value at a time.
 double sum_in_order(const double* q, const int* present, const int* bound, const double* rough, int blocks);
+
+// ---- Blocks counted where their values are at hand ----------------------------
+
+// An exponent that no running sum has: a block not yet counted.
+constexpr int no_exponent = INT_MIN;
+
+// One block of values: its rough sum, and the places it adds to a running sum with
+// exponent e (the sum in [2^e, 2^(e+1))) that stands on an even (add[0]) or odd
+// (add[1]) multiple of its last place, when `counted`.
+struct BlockCount {
+    double rough = 0.0;
+    int e = no_exponent;
+    bool counted = false;
+    std::int64_t add[2] = {0, 0};
+};
+
+// Block q[lo .. hi - 1] (present as above) with its rough sum, counted for exponent e
+// (a guess, e.g. what the blocks of an earlier sum of much the same values came to).
+BlockCount count_block(const double* q, const int* present, int lo, int hi, int e);
+
+// The sum in order of the blocks b = 0 .. blocks-1 (bound as above) from their
+// counts. A block counted for another exponent than the rough sums before it give
+// is counted again on the worker threads; on return counts[b].e is that exponent.
+double join_blocks(const double* q, const int* present, const int* bound, BlockCount* counts, int blocks);
 
 // An estimate for the blocks above: the sum of q[lo .. hi - 1] (those with present[p]
 // not 0, all when present is null) added in whatever order is quickest.

@@ -196,8 +196,19 @@ void det_sf_rcs() {
         // Series lie one after another, so no later series has a ring before
         // bound[b + 1].
         static std::vector<int> bound(detdata::max_series + 2);
-        static std::vector<double> rough(detdata::max_series + 1);
+        static std::vector<BlockCount> counts(detdata::max_series + 1);
         static std::vector<long> present(detdata::max_series + 1);
+        // Each block is counted for the exponent the sum had at its start in the
+        // pass before (the ratios change little from pass to pass); the join counts
+        // again the blocks where it has changed.
+        static std::vector<int> guess(detdata::max_series + 1);
+        static int guess_blocks = 0;
+        static int guess_rings = 0;
+        if (guess_blocks != blocks || guess_rings != nring) {
+            std::fill(guess.begin(), guess.end(), no_exponent);
+            guess_blocks = blocks;
+            guess_rings = nring;
+        }
         int last = 0;
         // Whether the series' rings follow one another from the first position to
         // the last, with none between them that no series holds.
@@ -233,12 +244,13 @@ void det_sf_rcs() {
                 for (int p = p1; p < p2; ++p) q[p] = index_ratio(tx[p], cx[p]);
             long n = 0;
             for (int p = p1; p < p2; ++p) n += ok[p] != 0 ? 1 : 0;
-            rough[static_cast<std::size_t>(b)] = rough_sum(values, ok, p1, p2);
+            counts[static_cast<std::size_t>(b)] = count_block(values, ok, p1, p2, guess[static_cast<std::size_t>(b)]);
             present[static_cast<std::size_t>(b)] = n;
         });
         long c = 0;
         for (int b = 0; b < blocks; ++b) c += present[static_cast<std::size_t>(b)];
-        sum = {sum_in_order(values, ok, bound.data(), rough.data(), blocks), c};
+        sum = {join_blocks(values, ok, bound.data(), counts.data(), blocks), c};
+        for (int b = 0; b < blocks; ++b) guess[static_cast<std::size_t>(b)] = counts[static_cast<std::size_t>(b)].e;
     }
     const double s = sum.s;
     const long c = sum.c;

@@ -182,6 +182,39 @@ TEST_P(SumInOrder, LeavesOutAbsentValues) {
     EXPECT_EQ(bits(got), bits(want)) << got << " instead of " << want;
 }
 
+// Blocks counted where their values are made, for exponents guessed from an
+// earlier sum, guessed wrong, or not guessed at all, with half-way values among
+// them: the join gives the plain loop's sum each time, also when the guesses come
+// from the join before.
+TEST_P(SumInOrder, JoinedBlocksDoNotDependOnTheGuesses) {
+    Generator g{41};
+    std::vector<double> q(180000);
+    for (double& v : q) v = g.uniform() < 0.2 ? 1.0 + std::ldexp(1.0, -36) : 0.3 + g.uniform();
+    const double want = plain_sum(q);
+    std::vector<int> bound;
+    for (int p = 0; p < static_cast<int>(q.size()); p += 7000) bound.push_back(p);
+    bound.push_back(static_cast<int>(q.size()));
+    const int blocks = static_cast<int>(bound.size()) - 1;
+    std::vector<int> earlier(static_cast<std::size_t>(blocks), stand::no_exponent);
+    auto shifted = [](int e, int by) { return e == stand::no_exponent ? e : e + by; };
+    const std::vector<std::pair<std::string, std::function<int(int)>>> guesses = {
+        {"none", [](int) { return stand::no_exponent; }},
+        {"from the join before", [&](int b) { return earlier[static_cast<std::size_t>(b)]; }},
+        {"one too high", [&](int b) { return shifted(earlier[static_cast<std::size_t>(b)], 1); }},
+        {"one too low", [&](int b) { return shifted(earlier[static_cast<std::size_t>(b)], -1); }},
+        {"far off", [](int b) { return 900 - b; }},
+    };
+    for (const auto& [name, guess] : guesses) {
+        std::vector<stand::BlockCount> counts;
+        for (int b = 0; b < blocks; ++b)
+            counts.push_back(stand::count_block(q.data(), nullptr, bound[static_cast<std::size_t>(b)],
+                                                bound[static_cast<std::size_t>(b) + 1], guess(b)));
+        const double got = stand::join_blocks(q.data(), nullptr, bound.data(), counts.data(), blocks);
+        EXPECT_EQ(bits(got), bits(want)) << name << " guesses: " << got << " instead of " << want;
+        for (int b = 0; b < blocks; ++b) earlier[static_cast<std::size_t>(b)] = counts[static_cast<std::size_t>(b)].e;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, SumInOrder, ::testing::Values(1, 8),
                          [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "_threads"; });
 
