@@ -166,9 +166,19 @@ void rcs_crn() { group_chronologies(false, 1.0); }
 
 void rcs_crn_divided(double m) { group_chronologies(true, m); }
 
-void det_sf_rcs() {
+namespace {
+
+// One RCS pass; with keep_squares the age curves' sweep also keeps the sums of
+// squares for rcs_sdev_kept.
+void rcs_pass(bool keep_squares) {
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
-    if (dd.trc != 2) rcs_age();
+    if (dd.trc != 2) {
+        if (keep_squares) {
+            rcs_age_keeping_squares();
+        } else {
+            rcs_age();
+        }
+    }
     if (dd.gtr == 2) single_mean();
 
     // Indices rescaled to a mean ratio of 1 over all present rings. The ratios are
@@ -264,6 +274,10 @@ void det_sf_rcs() {
     }
 }
 
+}  // namespace
+
+void det_sf_rcs() { rcs_pass(false); }
+
 void rcs_detrend() {
     std::ofstream journal;
     if (dd.journal != 0) open_journal(journal);
@@ -284,7 +298,8 @@ void rcs_detrend() {
     const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
     const double* crn = dd.xcrn.col(12);
     for (int p = 1; p <= passes; ++p) {
-        det_sf_rcs();
+        // (the spread per age after the last pass comes from that pass's sweep)
+        rcs_pass(true);
 
         double dsum = 0.0;
         bool settled = true;
@@ -319,7 +334,7 @@ void rcs_detrend() {
     if (dd.trc == 2) {
         rcs_dsdev();
     } else {
-        rcs_sdev();
+        rcs_sdev_kept();
     }
     smooth_chronologies();
 }
