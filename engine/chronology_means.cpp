@@ -66,8 +66,12 @@ struct SeriesRun {
 // With `divided` (which is v) and m, every ring position 1..rings_in_store of v is
 // first divided by m: in the sweep itself, ring by ring just before it is added,
 // when the runs hold every position once in ring order; otherwise beforehand.
+// With `later` as well, in the first case v / m is added but v itself is left
+// undivided, and `later` says so (true); otherwise it is false.
 template <class Column>
-void add_all_series(const double* v, Column column, double* divided = nullptr, double m = 1.0) {
+void add_all_series(const double* v, Column column, double* divided = nullptr, double m = 1.0,
+                    bool* later = nullptr) {
+    if (later != nullptr) *later = false;
     const int ns = series_count();
     // The columns written, each with its place in the buffers, and every series'
     // run of rows.
@@ -98,8 +102,11 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
                 for (int p = p1; p <= p2; ++p) divided[p] /= m;
             });
             divided = nullptr;
+        } else if (later != nullptr) {
+            *later = true;
         }
     }
+    const bool keep = later != nullptr && *later;
     if (slots == 0) return;
     const int* ok = dd.xok.data();
     for_weighted_rows(1, max_rows, dd.xnum.col(12), row_grain, [&](int r1, int r2) {
@@ -136,6 +143,15 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
             const int* o = ok + (lo - 1);
             const double* x = v + (lo - 1);
             const long n = hi - lo + 1;
+            if (keep) {
+                for (long k = 0; k < n; ++k) {
+                    if (o[k] == 0) continue;
+                    const double d = x[k] / m;
+                    sum[k] += d;
+                    sq[k] += d * d;
+                }
+                continue;
+            }
             if (divided != nullptr) {
                 double* d = divided + (lo - 1);
                 for (long k = 0; k < n; ++k) d[k] /= m;
@@ -283,7 +299,7 @@ void arith_mean(const double* v) {
 
 namespace {
 
-void group_means(double* divided, double m) {
+void group_means(double* divided, double m, bool* later = nullptr) {
     dd.xcrn.fill(0.0);
     dd.xcsd.fill(0.0);
     add_all_series(
@@ -292,7 +308,7 @@ void group_means(double* divided, double m) {
             const int g = dd.trm(i);
             return g >= 1 && g < group_cols ? g : 0;
         },
-        divided, m);
+        divided, m, later);
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }
@@ -302,6 +318,12 @@ void group_means(double* divided, double m) {
 void arith_means() { group_means(nullptr, 1.0); }
 
 void arith_means_divided(double m) { group_means(dd.dx.data(), m); }
+
+bool arith_means_divided_later(double m) {
+    bool later = false;
+    group_means(dd.dx.data(), m, &later);
+    return later;
+}
 
 void robust_mean(const double* v) {
     const int nrow = rows_in_use();

@@ -120,15 +120,24 @@ void open_journal(std::ofstream& out) {
 namespace {
 
 // rcs_crn with dx divided by m first when `divide`.
-void group_chronologies(bool divide, double m) {
+// Every ring position of `dx` divided by m.
+void divide_indices(double m) {
+    double* dx = dd.dx.data();
+    for_blocks(0, rings_in_store() - 1, ratio_grain, [&](int p1, int p2) {
+        for (int p = p1; p <= p2; ++p) dx[p] /= m;
+    });
+}
+
+// rcs_crn with dx divided by m first when `divide`. With `later`, where only the
+// group means read the divided indices, the division of dx itself may be left to
+// the caller: *later is then true.
+void group_chronologies(bool divide, double m, bool* later = nullptr) {
+    if (later != nullptr) *later = false;
     if (dd.krb == 2) {
-        if (divide) {
-            double* dx = dd.dx.data();
-            for_blocks(0, rings_in_store() - 1, ratio_grain, [&](int p1, int p2) {
-                for (int p = p1; p <= p2; ++p) dx[p] /= m;
-            });
-        }
+        if (divide) divide_indices(m);
         robust_means();
+    } else if (divide && later != nullptr && (dd.src == 1 || dd.bfc == 2)) {
+        *later = arith_means_divided_later(m);
     } else if (divide) {
         arith_means_divided(m);
     } else {
@@ -169,8 +178,11 @@ void rcs_crn_divided(double m) { group_chronologies(true, m); }
 namespace {
 
 // One RCS pass; with keep_squares the age curves' sweep also keeps the sums of
-// squares for rcs_sdev_kept.
-void rcs_pass(bool keep_squares) {
+// squares for rcs_sdev_kept. With `pending`, the division of `dx` by the mean ratio
+// may be left undone where nothing in the pass reads it: *pending is then that
+// mean, otherwise 0.
+void rcs_pass(bool keep_squares, double* pending = nullptr) {
+    if (pending != nullptr) *pending = 0.0;
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
     if (dd.trc != 2) {
         if (keep_squares) {
@@ -268,7 +280,9 @@ void rcs_pass(bool keep_squares) {
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m)) {
-        rcs_crn_divided(m);
+        bool later = false;
+        group_chronologies(true, m, pending != nullptr ? &later : nullptr);
+        if (later) *pending = m;
     } else {
         rcs_crn();
     }
@@ -297,9 +311,13 @@ void rcs_detrend() {
     // chronology an earlier run left for another data set or other settings.
     const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
     const double* crn = dd.xcrn.col(12);
+    // The indices of a pass still to be divided by their mean ratio (0: none). A
+    // pass that is followed by another writes every index anew, so only the last
+    // pass's division is done.
+    double pending = 0.0;
     for (int p = 1; p <= passes; ++p) {
         // (the spread per age after the last pass comes from that pass's sweep)
-        rcs_pass(true);
+        rcs_pass(true, &pending);
 
         double dsum = 0.0;
         bool settled = true;
@@ -330,6 +348,8 @@ void rcs_detrend() {
             }
         });
     }
+
+    if (pending != 0.0) divide_indices(pending);
 
     if (dd.trc == 2) {
         rcs_dsdev();

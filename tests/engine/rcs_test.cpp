@@ -372,32 +372,37 @@ TEST_F(Rcs, MultiGroupRadiusRunStaysFinite) {
 
 TEST_F(Rcs, PassIndicesScaledToMeanRatioOne) {
     // Ratios of every ring divided by the mean ratio over the present rings only;
-    // missing rings are divided too.
-    std::vector<TestSeries> set = noisy_set(8, 50, 21);
-    set[2].ok.assign(50, 1);
-    set[2].ok[5] = set[2].ok[6] = 0;
-    set[2].x[5] = 40.0;  // a missing ring's width must not enter the mean
-    rcs_test::load(set);
-    dd.sfo = 1;
-    dd.rdt = 3;
-    copy_measurements();
-    stand::rcs_detrend();
-    const int n = stand::rings_in_store();
-    double s = 0.0;
-    int c = 0;
-    for (int p = 1; p <= n; ++p)
-        if (dd.xok(p)) {
-            s += dd.tx(p) / dd.cx(p);
-            ++c;
+    // missing rings are divided too. After one pass, and after the last of several
+    // signal-free passes (their curve values, their mean ratio).
+    for (const int sfono : {0, 3}) {
+        std::vector<TestSeries> set = noisy_set(8, 50, 21);
+        set[2].ok.assign(50, 1);
+        set[2].ok[5] = set[2].ok[6] = 0;
+        set[2].x[5] = 40.0;  // a missing ring's width must not enter the mean
+        rcs_test::load(set);
+        rcs_test::figure_defaults();
+        dd.sfo = sfono > 0 ? 2 : 1;
+        dd.sfono = sfono;
+        dd.rdt = 3;
+        copy_measurements();
+        stand::rcs_detrend();
+        const int n = stand::rings_in_store();
+        double s = 0.0;
+        int c = 0;
+        for (int p = 1; p <= n; ++p)
+            if (dd.xok(p)) {
+                s += dd.tx(p) / dd.cx(p);
+                ++c;
+            }
+        const double m = s / c;
+        ASSERT_GT(std::fabs(m - 1.0), 1e-5) << sfono;  // the scaling does something here
+        double mean_dx = 0.0;
+        for (int p = 1; p <= n; ++p) {
+            EXPECT_NEAR(dd.dx(p), dd.tx(p) / dd.cx(p) / m, 1e-12 * dd.tx(p) / dd.cx(p)) << sfono << " " << p;
+            if (dd.xok(p)) mean_dx += dd.dx(p) / c;
         }
-    const double m = s / c;
-    ASSERT_GT(std::fabs(m - 1.0), 1e-5);  // the scaling does something here
-    double mean_dx = 0.0;
-    for (int p = 1; p <= n; ++p) {
-        EXPECT_NEAR(dd.dx(p), dd.tx(p) / dd.cx(p) / m, 1e-12 * dd.tx(p) / dd.cx(p)) << p;
-        if (dd.xok(p)) mean_dx += dd.dx(p) / c;
+        EXPECT_NEAR(mean_dx, 1.0, 1e-12) << sfono;
     }
-    EXPECT_NEAR(mean_dx, 1.0, 1e-12);
 }
 
 TEST_F(Rcs, NoChangeAtTheFirstPassDoesNotStopIt) {
