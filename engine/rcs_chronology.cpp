@@ -5,8 +5,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <chrono>
-#include <cstdio>
 
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
