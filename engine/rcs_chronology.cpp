@@ -322,7 +322,8 @@ void rcs_detrend() {
     bool refresh = false;  // the next pass makes the signal-free values
     for (int p = 1; p <= passes; ++p) {
         // (the spread per age after the last pass comes from that pass's sweep)
-        rcs_pass(true, &pending, refresh ? &signal_free : nullptr);
+        // (with one pass only there is nothing to save by dividing later)
+        rcs_pass(true, passes > 1 ? &pending : nullptr, refresh ? &signal_free : nullptr);
         refresh = false;
 
         double dsum = 0.0;
