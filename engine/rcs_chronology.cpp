@@ -176,16 +176,15 @@ void rcs_crn_divided(double m) { group_chronologies(true, m); }
 namespace {
 
 // One RCS pass; with keep_squares the age curves' sweep also keeps the sums of
-// squares for rcs_sdev_kept, and makes the signal-free values by `fresh` first
-// when that is given. With `pending`, the division of `dx` by the mean ratio
+// squares for rcs_sdev_kept. With `pending`, the division of `dx` by the mean ratio
 // may be left undone where nothing in the pass reads it: *pending is then that
 // mean, otherwise 0.
-void rcs_pass(bool keep_squares, double* pending = nullptr, const SignalFree* fresh = nullptr) {
+void rcs_pass(bool keep_squares, double* pending = nullptr) {
     if (pending != nullptr) *pending = 0.0;
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
     if (dd.trc != 2) {
         if (keep_squares) {
-            rcs_age_keeping_squares(fresh);
+            rcs_age_keeping_squares();
         } else {
             rcs_age();
         }
@@ -314,17 +313,10 @@ void rcs_detrend() {
     // pass that is followed by another writes every index anew, so only the last
     // pass's division is done.
     double pending = 0.0;
-    // Where only the age curves read `fx` and every series builds one, the
-    // signal-free values of a pass are made in the next pass's age-curve sweep.
-    bool fold = dd.trc == 1 && series_apart();
-    for (int i = 1; fold && i <= series_count(); ++i) fold = group_of(dd.trr(i)) > 0;
-    const SignalFree signal_free{crn, q.data(), nr};
-    bool refresh = false;  // the next pass makes the signal-free values
     for (int p = 1; p <= passes; ++p) {
         // (the spread per age after the last pass comes from that pass's sweep)
         // (with one pass only there is nothing to save by dividing later)
-        rcs_pass(true, passes > 1 ? &pending : nullptr, refresh ? &signal_free : nullptr);
-        refresh = false;
+        rcs_pass(true, passes > 1 ? &pending : nullptr);
 
         double dsum = 0.0;
         bool settled = true;
@@ -342,16 +334,17 @@ void rcs_detrend() {
 
         // Signal-free values: each present ring divided by the chronology of its
         // year where two or more series make it and it is at least 0.01.
-        if (fold) {
-            refresh = true;
-            continue;
-        }
         const double* tx = dd.tx.data();
         const int* ok = dd.xok.data();
         double* fx = dd.fx.data();
         for_each_series([&](int i) {
             const detdata::RingSpan s = ring_span(i);
-            make_signal_free(signal_free, tx, ok, fx, s.p1, s.p2, detdata::chronology_row(i, s.p1));
+            long r = detdata::chronology_row(i, s.p1);
+            for (int l = s.p1; l <= s.p2; ++l, ++r) {
+                const bool use = ok[l - 1] != 0 && r >= 1 && r <= nr && q[static_cast<std::size_t>(r)] != 0 &&
+                                 crn[r - 1] >= 0.01;
+                fx[l - 1] = use ? tx[l - 1] / crn[r - 1] : tx[l - 1];
+            }
         });
     }
 

@@ -152,17 +152,6 @@ void add_rings_and_squares(const double* fx, const int* ok, double* col, double*
     }
 }
 
-}  // namespace
-
-void make_signal_free(const SignalFree& f, const double* tx, const int* ok, double* fx, int p1, int p2, long row) {
-    for (int l = p1; l <= p2; ++l, ++row) {
-        const bool use = ok[l - 1] != 0 && row >= 1 && row <= f.rows && f.usable[row] != 0 && f.crn[row - 1] >= 0.01;
-        fx[l - 1] = use ? tx[l - 1] / f.crn[row - 1] : tx[l - 1];
-    }
-}
-
-namespace {
-
 // The rings p1..p2 of curve-building series i, of group g: ring p of age p + shift.
 struct CurveRun {
     int p1, p2;
@@ -176,16 +165,12 @@ struct CurveRun {
 // order. On many threads each takes a block of rows, summed in a buffer of its own
 // (rows next to another thread's would share their cache lines) and copied in at
 // the end.
-// With `fresh` (by age), fx of every ring is first made anew from tx by it, in the
-// same sweep, ring by ring just before the ring is added.
 template <class Mat>
-void sum_curve_values(Mat& sum, bool by_class, bool squares, Mat* also_squares = nullptr,
-                      const SignalFree* fresh = nullptr) {
+void sum_curve_values(Mat& sum, bool by_class, bool squares, Mat* also_squares = nullptr) {
     sum.fill(0.0);
     if (also_squares != nullptr) also_squares->fill(0.0);
     const int n = series_count();
-    double* fx = dd.fx.data();
-    const double* tx = dd.tx.data();
+    const double* fx = dd.fx.data();
     const int* ok = dd.xok.data();
     if (by_class && (thread_count() == 1 || !series_apart())) {
         // One sweep over the rings (series that share rings, in a damaged table,
@@ -257,7 +242,7 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares, Mat* also_squares =
                     p2 = s.p2;
                     for (long p = p1; p <= p2; p += 16) __builtin_prefetch(classes->row.data() + p - 1);
                 }
-                for (long p = p1; p <= p2; p += 8) __builtin_prefetch((fresh != nullptr ? tx : fx) + p - 1);
+                for (long p = p1; p <= p2; p += 8) __builtin_prefetch(fx + p - 1);
                 for (long p = p1; p <= p2; p += 16) __builtin_prefetch(ok + p - 1);
             }
             double* col = cols[run.g];
@@ -281,10 +266,6 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares, Mat* also_squares =
                 const long p1 = std::max(static_cast<long>(run.p1), lo - run.shift);
                 const long p2 = std::min(static_cast<long>(run.p2), hi - run.shift);
                 if (p1 > p2) continue;
-                if (fresh != nullptr) {
-                    const long row = detdata::chronology_row(run.i, p1);
-                    make_signal_free(*fresh, tx, ok, fx, static_cast<int>(p1), static_cast<int>(p2), row);
-                }
                 const long shift = run.shift;
                 add(static_cast<int>(p1), static_cast<int>(p2), [shift, a1](int p) { return curve_row(p + shift) - a1; });
             }
@@ -470,8 +451,8 @@ void finish_age_spread() {
 
 }  // namespace
 
-void rcs_age_keeping_squares(const SignalFree* fresh) {
-    sum_curve_values(dd.mval, false, false, &kept_squares(), fresh);
+void rcs_age_keeping_squares() {
+    sum_curve_values(dd.mval, false, false, &kept_squares());
     finish_age_curves();
 }
 

@@ -9,24 +9,9 @@ namespace stand {
 // Age curves `mval` of groups 1..`cur` and column 12, each smoothed by `rcs_asmooth`.
 void rcs_age();
 
-// Signal-free values: a present ring divided by the chronology `crn` of its row
-// (crn[r - 1] for row r) where the row is one of rows 1..`rows` marked in
-// `usable` (usable[r]) and the chronology there is at least 0.01; otherwise the
-// measurement as it stands.
-struct SignalFree {
-    const double* crn;
-    const char* usable;
-    int rows;
-};
-
-// fx of the rings p1..p2 from tx by f, ring p1 lying on chronology row `row`.
-void make_signal_free(const SignalFree& f, const double* tx, const int* ok, double* fx, int p1, int p2, long row);
-
 // rcs_age that also keeps the sums of squares of `fx` per age that rcs_sdev starts
-// from, found in the same sweep over the rings. With `fresh`, every ring's fx is
-// first made anew by it in that sweep (only where every series builds a curve and
-// the series' rings lie apart).
-void rcs_age_keeping_squares(const SignalFree* fresh = nullptr);
+// from, found in the same sweep over the rings.
+void rcs_age_keeping_squares();
 
 // rcs_sdev from the sums of squares the last rcs_age_keeping_squares kept: the same
 // as rcs_sdev while `fx` and the groups have not changed since.
