@@ -53,6 +53,32 @@ RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok)
     return {s, c};
 }
 
+// The same where the ratios are at hand in v.
+RatioSum sum_present(int nring, const double* v, const int* ok) {
+    double s = 0.0;
+    long c = 0;
+    for (int p = 0; p < nring; ++p) {
+        if (ok[p] == 0) continue;
+        s += v[p];
+        ++c;
+    }
+    return {s, c};
+}
+
+// Whether the series' rings follow one another from the first ring position to
+// the last (nring), with none between them that no series holds.
+bool rings_in_a_row(int nring) {
+    const int ns = series_count();
+    int next = 1;
+    for (int i = 1; i <= ns; ++i) {
+        const detdata::RingSpan r = detdata::ring_span(i);
+        if (r.p1 > r.p2) continue;
+        if (r.p1 != next) return false;
+        next = r.p2 + 1;
+    }
+    return next == nring + 1;
+}
+
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
 // without any series get 1.0.
 void mean_of_groups() {
@@ -201,10 +227,15 @@ void rcs_pass(bool keep_squares, double* pending = nullptr) {
     const int* ok = dd.xok.data();
     const bool single = dd.src > 1 && dd.gtr == 2;
     RatioSum sum;
+    // With plain ratios (and no "Mean Single" rescaling) the indices of the series'
+    // rings, where the series hold every ring, are the ratios themselves, summed
+    // from `dx`.
+    const bool ratios_in_dx = dd.ind != 2 && !single && rings_in_a_row(nring);
     if (thread_count() == 1 || nring < ratio_grain || !series_apart()) {
         rcs_det();
-        sum = ratio_sum(nring, tx, cx, ok);
+        if (!ratios_in_dx) sum = ratio_sum(nring, tx, cx, ok);
         tree_ind();
+        if (ratios_in_dx) sum = sum_present(nring, dd.dx.data(), ok);
         if (single) rcs_single();
     } else {
         static std::vector<double> ratio(detdata::max_rings);
@@ -230,25 +261,15 @@ void rcs_pass(bool keep_squares, double* pending = nullptr) {
             guess_rings = nring;
         }
         int last = 0;
-        // Whether the series' rings follow one another from the first position to
-        // the last, with none between them that no series holds.
-        bool in_a_row = true;
-        int next = 1;
         for (int b = 0; b < blocks; ++b) {
             const int hi = std::min(ns, (b + 1) * series_block);
             for (int i = b * series_block + 1; i <= hi; ++i) {
                 const detdata::RingSpan r = detdata::ring_span(i);
-                if (r.p1 > r.p2) continue;
-                last = std::max(last, r.p2);
-                in_a_row = in_a_row && r.p1 == next;
-                next = r.p2 + 1;
+                if (r.p1 <= r.p2) last = std::max(last, r.p2);
             }
             bound[static_cast<std::size_t>(b) + 1] = b == blocks - 1 ? nring : std::min(last, nring);
         }
         bound[0] = 0;
-        // With plain ratios (and no "Mean Single" rescaling) the indices of the
-        // series' rings are the ratios themselves, summed from `dx`.
-        const bool ratios_in_dx = dd.ind != 2 && !single && in_a_row && next == nring + 1;
         const double* dx = dd.dx.data();
         const double* values = ratios_in_dx ? dx : q;
         for_each_item(0, blocks - 1, 1, [&](int b) {
