@@ -42,24 +42,14 @@ struct RatioSum {
     long c = 0;
 };
 
-RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok) {
+// value(p) of the present rings p (from 0) added in ring order.
+template <class Value>
+RatioSum sum_present(int nring, const int* ok, Value value) {
     double s = 0.0;
     long c = 0;
     for (int p = 0; p < nring; ++p) {
         if (ok[p] == 0) continue;
-        s += index_ratio(tx[p], cx[p]);
-        ++c;
-    }
-    return {s, c};
-}
-
-// The same where the ratios are at hand in v.
-RatioSum sum_present(int nring, const double* v, const int* ok) {
-    double s = 0.0;
-    long c = 0;
-    for (int p = 0; p < nring; ++p) {
-        if (ok[p] == 0) continue;
-        s += v[p];
+        s += value(p);
         ++c;
     }
     return {s, c};
@@ -233,9 +223,10 @@ void rcs_pass(bool keep_squares, double* pending = nullptr) {
     const bool ratios_in_dx = dd.ind != 2 && !single && rings_in_a_row(nring);
     if (thread_count() == 1 || nring < ratio_grain || !series_apart()) {
         rcs_det();
-        if (!ratios_in_dx) sum = ratio_sum(nring, tx, cx, ok);
+        if (!ratios_in_dx) sum = sum_present(nring, ok, [tx, cx](int p) { return index_ratio(tx[p], cx[p]); });
         tree_ind();
-        if (ratios_in_dx) sum = sum_present(nring, dd.dx.data(), ok);
+        const double* dx = dd.dx.data();
+        if (ratios_in_dx) sum = sum_present(nring, ok, [dx](int p) { return dx[p]; });
         if (single) rcs_single();
     } else {
         static std::vector<double> ratio(detdata::max_rings);
