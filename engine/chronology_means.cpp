@@ -66,8 +66,21 @@ struct SeriesRun {
 // With `divided` (which is v) and m, every ring position 1..rings_in_store of v is
 // first divided by m: in the sweep itself, ring by ring just before it is added,
 // when the runs hold every position once in ring order; otherwise beforehand.
+// With `later` as well, in the first case v / m is added but v itself is left
+// undivided, and `later` says so (true); otherwise it is false.
+// Where the sums go: the columns of `xcrn` and `xcsd`, or, when `sums` is set, the
+// one column written goes to sums and squares (row r at [r - 1]) instead.
+struct SumTarget {
+    double* sums = nullptr;
+    double* squares = nullptr;
+};
+
 template <class Column>
-void add_all_series(const double* v, Column column, double* divided = nullptr, double m = 1.0) {
+void add_all_series(const double* v, Column column, double* divided = nullptr, double m = 1.0,
+                    bool* later = nullptr, SumTarget into = {}) {
+    auto sum_col = [&into](int g) { return into.sums != nullptr ? into.sums : dd.xcrn.col(g); };
+    auto square_col = [&into](int g) { return into.sums != nullptr ? into.squares : dd.xcsd.col(g); };
+    if (later != nullptr) *later = false;
     const int ns = series_count();
     // The columns written, each with its place in the buffers, and every series'
     // run of rows.
@@ -98,8 +111,11 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
                 for (int p = p1; p <= p2; ++p) divided[p] /= m;
             });
             divided = nullptr;
+        } else if (later != nullptr) {
+            *later = true;
         }
     }
+    const bool keep = later != nullptr && *later;
     if (slots == 0) return;
     const int* ok = dd.xok.data();
     for_weighted_rows(1, max_rows, dd.xnum.col(12), row_grain, [&](int r1, int r2) {
@@ -114,8 +130,8 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
         for (int g = 1; g <= group_cols; ++g) {
             const int j = slot[g];
             if (j < 0) continue;
-            sums[j] = whole ? dd.xcrn.col(g) : buf.data() + 2 * len * static_cast<std::size_t>(j);
-            squares[j] = whole ? dd.xcsd.col(g) : sums[j] + len;
+            sums[j] = whole ? sum_col(g) : buf.data() + 2 * len * static_cast<std::size_t>(j);
+            squares[j] = whole ? square_col(g) : sums[j] + len;
         }
         const std::size_t nruns = runs.size();
         for (std::size_t j = 0; j < nruns; ++j) {
@@ -136,6 +152,15 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
             const int* o = ok + (lo - 1);
             const double* x = v + (lo - 1);
             const long n = hi - lo + 1;
+            if (keep) {
+                for (long k = 0; k < n; ++k) {
+                    if (o[k] == 0) continue;
+                    const double d = x[k] / m;
+                    sum[k] += d;
+                    sq[k] += d * d;
+                }
+                continue;
+            }
             if (divided != nullptr) {
                 double* d = divided + (lo - 1);
                 for (long k = 0; k < n; ++k) d[k] /= m;
@@ -150,8 +175,8 @@ void add_all_series(const double* v, Column column, double* divided = nullptr, d
         for (int g = 1; g <= group_cols; ++g) {
             const int j = slot[g];
             if (j < 0) continue;
-            std::copy_n(sums[j], len, dd.xcrn.col(g) + (r1 - 1));
-            std::copy_n(squares[j], len, dd.xcsd.col(g) + (r1 - 1));
+            std::copy_n(sums[j], len, sum_col(g) + (r1 - 1));
+            std::copy_n(squares[j], len, square_col(g) + (r1 - 1));
         }
     });
 }
@@ -283,7 +308,7 @@ void arith_mean(const double* v) {
 
 namespace {
 
-void group_means(double* divided, double m) {
+void group_means(double* divided, double m, bool* later = nullptr) {
     dd.xcrn.fill(0.0);
     dd.xcsd.fill(0.0);
     add_all_series(
@@ -292,7 +317,7 @@ void group_means(double* divided, double m) {
             const int g = dd.trm(i);
             return g >= 1 && g < group_cols ? g : 0;
         },
-        divided, m);
+        divided, m, later);
     const int ng = detdata::groups_in_use();
     for (int k = 1; k <= ng; ++k) finish_arith_column(k);
 }
@@ -302,6 +327,12 @@ void group_means(double* divided, double m) {
 void arith_means() { group_means(nullptr, 1.0); }
 
 void arith_means_divided(double m) { group_means(dd.dx.data(), m); }
+
+bool arith_means_divided_later(double m) {
+    bool later = false;
+    group_means(dd.dx.data(), m, &later);
+    return later;
+}
 
 void robust_mean(const double* v) {
     const int nrow = rows_in_use();
@@ -325,29 +356,18 @@ void robust_means() {
 
 void crn_sdev() {
     if (dd.src <= 1 || dd.bfc <= 1) return;
-    static std::vector<double> s1(max_rows + 1), s2(max_rows + 1);
+    // Sums of the indices and their squares per row over all series, row r at [r - 1].
+    static std::vector<double> s1(max_rows), s2(max_rows);
     std::fill(s1.begin(), s1.end(), 0.0);
     std::fill(s2.begin(), s2.end(), 0.0);
-    const int ns = series_count();
-    const int* ok = dd.xok.data();
-    const double* v = dd.dx.data();
-    for (int i = 1; i <= ns; ++i) {
-        const RingRows s = ring_rows(i, 1, max_rows);
-        int r = s.row1;
-        for (int p = s.p1; p <= s.p2; ++p, ++r) {
-            if (ok[p - 1] == 0) continue;
-            const double x = v[p - 1];
-            s1[static_cast<std::size_t>(r)] += x;
-            s2[static_cast<std::size_t>(r)] += x * x;
-        }
-    }
+    add_all_series(dd.dx.data(), [](int) { return 12; }, nullptr, 1.0, nullptr, SumTarget{s1.data(), s2.data()});
     const int nrow = rows_in_use();
     for (int r = 1; r <= nrow; ++r) {
         const int n = dd.xnum(r, 12);
         double sd = 0.0;
         if (n > 3) {
-            const double a = s1[static_cast<std::size_t>(r)];
-            const double var = (s2[static_cast<std::size_t>(r)] - a * a / n) / (n - 1);
+            const double a = s1[static_cast<std::size_t>(r - 1)];
+            const double var = (s2[static_cast<std::size_t>(r - 1)] - a * a / n) / (n - 1);
             // Equal values leave a rounding residue that may be slightly negative:
             // their spread is 0.
             if (var > 0.0) sd = std::sqrt(var);

@@ -25,6 +25,11 @@ void arith_means();
 // one after another, each on the chronology's rows.
 void arith_means_divided(double m);
 
+// The same, except that where the series' rings lie one after another (when the
+// division is done in the sweep) `dx` is left undivided: the means are those of
+// dx / m. Returns true then, and `dx` is to be divided by m before it is read.
+bool arith_means_divided_later(double m);
+
 // Tukey's biweight mean of v over all series into `xcrn`(1..`xyr`,12), biweight
 // standard error into `xcsd`(1..`xyr`,12).
 void robust_mean(const double* v);

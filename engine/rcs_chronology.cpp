@@ -9,6 +9,7 @@
 #include "engine/chronology_means.h"
 #include "engine/detdata.h"
 #include "engine/messages.h"
+#include "engine/ordered_sum.h"
 #include "engine/parallel.h"
 #include "engine/rcs_indices.h"
 #include "engine/regional_curves.h"
@@ -41,26 +42,31 @@ struct RatioSum {
     long c = 0;
 };
 
-RatioSum ratio_sum(int nring, const double* tx, const double* cx, const int* ok) {
+// value(p) of the present rings p (from 0) added in ring order.
+template <class Value>
+RatioSum sum_present(int nring, const int* ok, Value value) {
     double s = 0.0;
     long c = 0;
     for (int p = 0; p < nring; ++p) {
         if (ok[p] == 0) continue;
-        s += index_ratio(tx[p], cx[p]);
+        s += value(p);
         ++c;
     }
     return {s, c};
 }
 
-// The sum s carried on over the ratios q[p1 .. p2 - 1] worked out beforehand (0.0
-// for an absent ring), with the number of present rings among them.
-RatioSum ordered_sum(int p1, int p2, double s, const double* q, const int* ok) {
-    long c = 0;
-    for (int p = p1; p < p2; ++p) {
-        s += q[p];
-        c += ok[p] != 0 ? 1 : 0;
+// Whether the series' rings follow one another from the first ring position to
+// the last (nring), with none between them that no series holds.
+bool rings_in_a_row(int nring) {
+    const int ns = series_count();
+    int next = 1;
+    for (int i = 1; i <= ns; ++i) {
+        const detdata::RingSpan r = detdata::ring_span(i);
+        if (r.p1 > r.p2) continue;
+        if (r.p1 != next) return false;
+        next = r.p2 + 1;
     }
-    return {s, c};
+    return next == nring + 1;
 }
 
 // Column 12 rows 1..xyr: the mean of the group values present in each row; rows
@@ -128,15 +134,24 @@ void open_journal(std::ofstream& out) {
 namespace {
 
 // rcs_crn with dx divided by m first when `divide`.
-void group_chronologies(bool divide, double m) {
+// Every ring position of `dx` divided by m.
+void divide_indices(double m) {
+    double* dx = dd.dx.data();
+    for_blocks(0, rings_in_store() - 1, ratio_grain, [&](int p1, int p2) {
+        for (int p = p1; p <= p2; ++p) dx[p] /= m;
+    });
+}
+
+// rcs_crn with dx divided by m first when `divide`. With `later`, where only the
+// group means read the divided indices, the division of dx itself may be left to
+// the caller: *later is then true.
+void group_chronologies(bool divide, double m, bool* later = nullptr) {
+    if (later != nullptr) *later = false;
     if (dd.krb == 2) {
-        if (divide) {
-            double* dx = dd.dx.data();
-            for_blocks(0, rings_in_store() - 1, ratio_grain, [&](int p1, int p2) {
-                for (int p = p1; p <= p2; ++p) dx[p] /= m;
-            });
-        }
+        if (divide) divide_indices(m);
         robust_means();
+    } else if (divide && later != nullptr && (dd.src == 1 || dd.bfc == 2)) {
+        *later = arith_means_divided_later(m);
     } else if (divide) {
         arith_means_divided(m);
     } else {
@@ -174,9 +189,22 @@ void rcs_crn() { group_chronologies(false, 1.0); }
 
 void rcs_crn_divided(double m) { group_chronologies(true, m); }
 
-void det_sf_rcs() {
+namespace {
+
+// One RCS pass; with keep_squares the age curves' sweep also keeps the sums of
+// squares for rcs_sdev_kept. With `pending`, the division of `dx` by the mean ratio
+// may be left undone where nothing in the pass reads it: *pending is then that
+// mean, otherwise 0.
+void rcs_pass(bool keep_squares, double* pending = nullptr) {
+    if (pending != nullptr) *pending = 0.0;
     if (dd.trc == 2 || dd.trc == 3) rcs_diam();
-    if (dd.trc != 2) rcs_age();
+    if (dd.trc != 2) {
+        if (keep_squares) {
+            rcs_age_keeping_squares();
+        } else {
+            rcs_age();
+        }
+    }
     if (dd.gtr == 2) single_mean();
 
     // Indices rescaled to a mean ratio of 1 over all present rings. The ratios are
@@ -189,20 +217,40 @@ void det_sf_rcs() {
     const int* ok = dd.xok.data();
     const bool single = dd.src > 1 && dd.gtr == 2;
     RatioSum sum;
+    // With plain ratios (and no "Mean Single" rescaling) the indices of the series'
+    // rings, where the series hold every ring, are the ratios themselves, summed
+    // from `dx`.
+    const bool ratios_in_dx = dd.ind != 2 && !single && rings_in_a_row(nring);
     if (thread_count() == 1 || nring < ratio_grain || !series_apart()) {
         rcs_det();
-        sum = ratio_sum(nring, tx, cx, ok);
+        if (!ratios_in_dx) sum = sum_present(nring, ok, [tx, cx](int p) { return index_ratio(tx[p], cx[p]); });
         tree_ind();
+        const double* dx = dd.dx.data();
+        if (ratios_in_dx) sum = sum_present(nring, ok, [dx](int p) { return dx[p]; });
         if (single) rcs_single();
     } else {
         static std::vector<double> ratio(detdata::max_rings);
         double* q = ratio.data();
         const int ns = series_count();
         const int blocks = (ns + series_block - 1) / series_block;
-        // Ring positions end[b - 1] .. end[b] - 1 (from 0) are summed after block b:
-        // the rings of its series and any before them that no series holds. Series
-        // lie one after another, so no later series has a ring before end[b].
-        static std::vector<int> end(detdata::max_series + 1);
+        // Ring positions bound[b] .. bound[b + 1] - 1 (from 0) are summed as block
+        // b: the rings of its series and any before them that no series holds.
+        // Series lie one after another, so no later series has a ring before
+        // bound[b + 1].
+        static std::vector<int> bound(detdata::max_series + 2);
+        static std::vector<BlockCount> counts(detdata::max_series + 1);
+        static std::vector<long> present(detdata::max_series + 1);
+        // Each block is counted for the exponent the sum had at its start in the
+        // pass before (the ratios change little from pass to pass); the join counts
+        // again the blocks where it has changed.
+        static std::vector<int> guess(detdata::max_series + 1);
+        static int guess_blocks = 0;
+        static int guess_rings = 0;
+        if (guess_blocks != blocks || guess_rings != nring) {
+            std::fill(guess.begin(), guess.end(), no_exponent);
+            guess_blocks = blocks;
+            guess_rings = nring;
+        }
         int last = 0;
         for (int b = 0; b < blocks; ++b) {
             const int hi = std::min(ns, (b + 1) * series_block);
@@ -210,31 +258,31 @@ void det_sf_rcs() {
                 const detdata::RingSpan r = detdata::ring_span(i);
                 if (r.p1 <= r.p2) last = std::max(last, r.p2);
             }
-            end[static_cast<std::size_t>(b)] = b == blocks - 1 ? nring : std::min(last, nring);
+            bound[static_cast<std::size_t>(b) + 1] = b == blocks - 1 ? nring : std::min(last, nring);
         }
-        auto begin_of = [&](int b) { return b == 0 ? 0 : end[static_cast<std::size_t>(b - 1)]; };
-        double s = 0.0;
+        bound[0] = 0;
+        const double* dx = dd.dx.data();
+        const double* values = ratios_in_dx ? dx : q;
+        for_each_item(0, blocks - 1, 1, [&](int b) {
+            const int hi = std::min(ns, (b + 1) * series_block);
+            for (int i = b * series_block + 1; i <= hi; ++i) {
+                rcs_det_series(i);
+                tree_ind_series(i);
+                if (single) rcs_single_series(i);
+            }
+            const int p1 = bound[static_cast<std::size_t>(b)];
+            const int p2 = bound[static_cast<std::size_t>(b) + 1];
+            if (!ratios_in_dx)
+                for (int p = p1; p < p2; ++p) q[p] = index_ratio(tx[p], cx[p]);
+            long n = 0;
+            for (int p = p1; p < p2; ++p) n += ok[p] != 0 ? 1 : 0;
+            counts[static_cast<std::size_t>(b)] = count_block(values, ok, p1, p2, guess[static_cast<std::size_t>(b)]);
+            present[static_cast<std::size_t>(b)] = n;
+        });
         long c = 0;
-        for_blocks_in_order(
-            blocks,
-            [&](int b) {
-                const int hi = std::min(ns, (b + 1) * series_block);
-                for (int i = b * series_block + 1; i <= hi; ++i) {
-                    rcs_det_series(i);
-                    tree_ind_series(i);
-                    if (single) rcs_single_series(i);
-                }
-                // An absent ring adds 0.0, which leaves the sum as it is (the sum,
-                // begun at +0, is never -0).
-                for (int p = begin_of(b); p < end[static_cast<std::size_t>(b)]; ++p)
-                    q[p] = ok[p] != 0 ? index_ratio(tx[p], cx[p]) : 0.0;
-            },
-            [&](int b) {
-                const RatioSum part = ordered_sum(begin_of(b), end[static_cast<std::size_t>(b)], s, q, ok);
-                s = part.s;
-                c += part.c;
-            });
-        sum = {s, c};
+        for (int b = 0; b < blocks; ++b) c += present[static_cast<std::size_t>(b)];
+        sum = {join_blocks(values, ok, bound.data(), counts.data(), blocks), c};
+        for (int b = 0; b < blocks; ++b) guess[static_cast<std::size_t>(b)] = counts[static_cast<std::size_t>(b)].e;
     }
     const double s = sum.s;
     const long c = sum.c;
@@ -242,11 +290,17 @@ void det_sf_rcs() {
     // rather than becoming undefined.
     const double m = c > 0 ? s / static_cast<double>(c) : 1.0;
     if (m != 0.0 && std::isfinite(m)) {
-        rcs_crn_divided(m);
+        bool later = false;
+        group_chronologies(true, m, pending != nullptr ? &later : nullptr);
+        if (later) *pending = m;
     } else {
         rcs_crn();
     }
 }
+
+}  // namespace
+
+void det_sf_rcs() { rcs_pass(false); }
 
 void rcs_detrend() {
     std::ofstream journal;
@@ -267,8 +321,14 @@ void rcs_detrend() {
     // chronology an earlier run left for another data set or other settings.
     const int passes = dd.sfo == 2 ? std::max(dd.sfono + 1, 1) : 1;
     const double* crn = dd.xcrn.col(12);
+    // The indices of a pass still to be divided by their mean ratio (0: none). A
+    // pass that is followed by another writes every index anew, so only the last
+    // pass's division is done.
+    double pending = 0.0;
     for (int p = 1; p <= passes; ++p) {
-        det_sf_rcs();
+        // (the spread per age after the last pass comes from that pass's sweep)
+        // (with one pass only there is nothing to save by dividing later)
+        rcs_pass(true, passes > 1 ? &pending : nullptr);
 
         double dsum = 0.0;
         bool settled = true;
@@ -300,10 +360,12 @@ void rcs_detrend() {
         });
     }
 
+    if (pending != 0.0) divide_indices(pending);
+
     if (dd.trc == 2) {
         rcs_dsdev();
     } else {
-        rcs_sdev();
+        rcs_sdev_kept();
     }
     smooth_chronologies();
 }

@@ -135,6 +135,23 @@ void add_rings(const double* fx, const int* ok, double* col, double* all, int p1
     }
 }
 
+// The same adding fx into col and all and its square into col_sq and all_sq.
+template <class Row>
+void add_rings_and_squares(const double* fx, const int* ok, double* col, double* all, double* col_sq, double* all_sq,
+                           int p1, int p2, Row row) {
+    for (int p = p1; p <= p2; ++p) {
+        if (ok[p - 1] == 0) continue;
+        const int k = row(p);
+        if (k < 0) continue;
+        const double v = fx[p - 1];
+        const double v2 = v * v;
+        col[k] += v;
+        all[k] += v;
+        col_sq[k] += v2;
+        all_sq[k] += v2;
+    }
+}
+
 // The rings p1..p2 of curve-building series i, of group g: ring p of age p + shift.
 struct CurveRun {
     int p1, p2;
@@ -143,12 +160,15 @@ struct CurveRun {
 };
 
 // Sums of fx (or fx squared) per age or class of every curve-building series into
-// `sum`, cleared first. Each row is summed over the series in their order. On many
-// threads each takes a block of rows, summed in a buffer of its own (rows next to
-// another thread's would share their cache lines) and copied in at the end.
+// `sum`, cleared first, and with `also_squares` (by age, of fx) the sums of fx
+// squared into that in the same sweep. Each row is summed over the series in their
+// order. On many threads each takes a block of rows, summed in a buffer of its own
+// (rows next to another thread's would share their cache lines) and copied in at
+// the end.
 template <class Mat>
-void sum_curve_values(Mat& sum, bool by_class, bool squares) {
+void sum_curve_values(Mat& sum, bool by_class, bool squares, Mat* also_squares = nullptr) {
     sum.fill(0.0);
+    if (also_squares != nullptr) also_squares->fill(0.0);
     const int n = series_count();
     const double* fx = dd.fx.data();
     const int* ok = dd.xok.data();
@@ -194,11 +214,16 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
         // cols[g][k]: row a1 + k of column g; all rows in one block are summed in place.
         const auto len = static_cast<std::size_t>(a2 - a1 + 1);
         const bool whole = a1 == 1 && a2 == max_ages;
+        const bool both = also_squares != nullptr;
         thread_local std::vector<double> buf;
-        if (!whole) buf.assign(len * group_cols, 0.0);
+        if (!whole) buf.assign(len * group_cols * (both ? 2 : 1), 0.0);
         double* cols[group_cols + 1];
-        for (int g = 1; g <= group_cols; ++g)
+        double* sq_cols[group_cols + 1] = {};
+        for (int g = 1; g <= group_cols; ++g) {
             cols[g] = whole ? sum.col(g) : buf.data() + len * static_cast<std::size_t>(g - 1);
+            if (both)
+                sq_cols[g] = whole ? also_squares->col(g) : buf.data() + len * static_cast<std::size_t>(g - 1 + group_cols);
+        }
         // Row 1 also takes the ages below 1, row 4700 those above it.
         constexpr long far = 1L << 40;
         const long lo = a1 <= 1 ? -far : a1;
@@ -222,7 +247,9 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
             }
             double* col = cols[run.g];
             auto add = [&](int p1, int p2, auto at) {
-                if (squares) {
+                if (both) {
+                    add_rings_and_squares(fx, ok, col, cols[12], sq_cols[run.g], sq_cols[12], p1, p2, at);
+                } else if (squares) {
                     add_rings<true>(fx, ok, col, cols[12], p1, p2, at);
                 } else {
                     add_rings<false>(fx, ok, col, cols[12], p1, p2, at);
@@ -244,7 +271,10 @@ void sum_curve_values(Mat& sum, bool by_class, bool squares) {
             }
         }
         if (whole) return;
-        for (int g = 1; g <= group_cols; ++g) std::copy_n(cols[g], len, sum.col(g) + (a1 - 1));
+        for (int g = 1; g <= group_cols; ++g) {
+            std::copy_n(cols[g], len, sum.col(g) + (a1 - 1));
+            if (both) std::copy_n(sq_cols[g], len, also_squares->col(g) + (a1 - 1));
+        }
     });
 }
 
@@ -393,14 +423,47 @@ void rcs_dsmooth(int g) {
     smooth_column(class_column(g));
 }
 
-void rcs_age() {
-    sum_curve_values(dd.mval, false, false);
+namespace {
+
+// The sums of squares per age that rcs_age_keeping_squares keeps for rcs_sdev_kept.
+rcs::Mat<double, max_ages, group_cols>& kept_squares() {
+    static rcs::Mat<double, max_ages, group_cols> sq;
+    return sq;
+}
+
+// The means and smoothed curves of rcs_age from the sums in `mval`.
+void finish_age_curves() {
     for_columns([](int g) {
         const CurveColumn c = age_column(g);
         if (!has_range(c)) return;
         finish_means(c);
         rcs_asmooth(g);
     });
+}
+
+// rcs_sdev from the sums of squares in `mssd`.
+void finish_age_spread() {
+    for_columns([](int g) {
+        const CurveColumn c = age_column(g);
+        finish_spread(c, dd.mssd.col(g), dd.mssd.col(g), dd.mserr.col(g));
+    });
+}
+
+}  // namespace
+
+void rcs_age_keeping_squares() {
+    sum_curve_values(dd.mval, false, false, &kept_squares());
+    finish_age_curves();
+}
+
+void rcs_sdev_kept() {
+    std::copy_n(kept_squares().data(), static_cast<long>(max_ages) * group_cols, dd.mssd.data());
+    finish_age_spread();
+}
+
+void rcs_age() {
+    sum_curve_values(dd.mval, false, false);
+    finish_age_curves();
 }
 
 void rcs_diam() {
@@ -415,10 +478,7 @@ void rcs_diam() {
 
 void rcs_sdev() {
     sum_curve_values(dd.mssd, false, true);
-    for_columns([](int g) {
-        const CurveColumn c = age_column(g);
-        finish_spread(c, dd.mssd.col(g), dd.mssd.col(g), dd.mserr.col(g));
-    });
+    finish_age_spread();
 }
 
 void rcs_dsdev() {

@@ -9,6 +9,14 @@ namespace stand {
 // Age curves `mval` of groups 1..`cur` and column 12, each smoothed by `rcs_asmooth`.
 void rcs_age();
 
+// rcs_age that also keeps the sums of squares of `fx` per age that rcs_sdev starts
+// from, found in the same sweep over the rings.
+void rcs_age_keeping_squares();
+
+// rcs_sdev from the sums of squares the last rcs_age_keeping_squares kept: the same
+// as rcs_sdev while `fx` and the groups have not changed since.
+void rcs_sdev_kept();
+
 // Smooths `mval`(.,g) into `msmo`(.,g) by `rdt`; held beyond the last age, floored at 0.02.
 void rcs_asmooth(int g);
 

@@ -187,6 +187,45 @@ TEST_F(Rcs, KnownCurveTimesKnownSignalComesBack) {
     EXPECT_NEAR(dd.mssd(10, 12), std::sqrt(0.001 / 3.0), 1e-12);
 }
 
+// The spread per age after signal-free passes is that of the values the last pass
+// built its curves from: worked out here from `fx` as it stands at the end.
+TEST_F(Rcs, CurveSpreadIsThatOfTheLastPassValues) {
+    rcs_test::load(noisy_set(12, 60, 5));
+    rcs_test::figure_defaults();
+    dd.sfo = 2;
+    dd.sfono = 3;
+    copy_measurements();
+    stand::rcs_detrend();
+    std::vector<double> sum(61), sq(61);
+    std::vector<int> n(61);
+    for (int i = 1; i <= dd.nc; ++i) {
+        stand::walk_curve_rows(i, false, [&](int p, int a) {
+            if (dd.xok(p) == 0) return;
+            sum[static_cast<std::size_t>(a)] += dd.fx(p);
+            ++n[static_cast<std::size_t>(a)];
+        });
+    }
+    for (int i = 1; i <= dd.nc; ++i) {
+        stand::walk_curve_rows(i, false, [&](int p, int a) {
+            if (dd.xok(p) == 0) return;
+            const double d = dd.fx(p) - sum[static_cast<std::size_t>(a)] / n[static_cast<std::size_t>(a)];
+            sq[static_cast<std::size_t>(a)] += d * d;
+        });
+    }
+    int differ = 0;  // ages where fx no longer equals the measurements
+    for (int a = 1; a <= 60; ++a) {
+        const auto k = static_cast<std::size_t>(a);
+        ASSERT_EQ(n[k], 12) << a;
+        const double sd = std::sqrt(sq[k] / 11.0);
+        EXPECT_NEAR(dd.mssd(a, 12), sd, 1e-9 * sd) << a;
+        EXPECT_NEAR(dd.mserr(a, 12), sd / std::sqrt(12.0), 1e-9 * sd) << a;
+        EXPECT_NEAR(dd.mssd(a, 1), sd, 1e-9 * sd) << a;
+        for (int i = 1; i <= dd.nc; ++i)
+            if (dd.fx(dd.ad(i) + a - 1) != dd.tx(dd.ad(i) + a - 1)) ++differ;
+    }
+    EXPECT_GT(differ, 0);
+}
+
 TEST_F(Rcs, PassLimitAndOnePassWithoutSignalFree) {
     struct Case {
         int sfo, sfono;
@@ -333,32 +372,37 @@ TEST_F(Rcs, MultiGroupRadiusRunStaysFinite) {
 
 TEST_F(Rcs, PassIndicesScaledToMeanRatioOne) {
     // Ratios of every ring divided by the mean ratio over the present rings only;
-    // missing rings are divided too.
-    std::vector<TestSeries> set = noisy_set(8, 50, 21);
-    set[2].ok.assign(50, 1);
-    set[2].ok[5] = set[2].ok[6] = 0;
-    set[2].x[5] = 40.0;  // a missing ring's width must not enter the mean
-    rcs_test::load(set);
-    dd.sfo = 1;
-    dd.rdt = 3;
-    copy_measurements();
-    stand::rcs_detrend();
-    const int n = stand::rings_in_store();
-    double s = 0.0;
-    int c = 0;
-    for (int p = 1; p <= n; ++p)
-        if (dd.xok(p)) {
-            s += dd.tx(p) / dd.cx(p);
-            ++c;
+    // missing rings are divided too. After one pass, and after the last of several
+    // signal-free passes (their curve values, their mean ratio).
+    for (const int sfono : {0, 3}) {
+        std::vector<TestSeries> set = noisy_set(8, 50, 21);
+        set[2].ok.assign(50, 1);
+        set[2].ok[5] = set[2].ok[6] = 0;
+        set[2].x[5] = 40.0;  // a missing ring's width must not enter the mean
+        rcs_test::load(set);
+        rcs_test::figure_defaults();
+        dd.sfo = sfono > 0 ? 2 : 1;
+        dd.sfono = sfono;
+        dd.rdt = 3;
+        copy_measurements();
+        stand::rcs_detrend();
+        const int n = stand::rings_in_store();
+        double s = 0.0;
+        int c = 0;
+        for (int p = 1; p <= n; ++p)
+            if (dd.xok(p)) {
+                s += dd.tx(p) / dd.cx(p);
+                ++c;
+            }
+        const double m = s / c;
+        ASSERT_GT(std::fabs(m - 1.0), 1e-5) << sfono;  // the scaling does something here
+        double mean_dx = 0.0;
+        for (int p = 1; p <= n; ++p) {
+            EXPECT_NEAR(dd.dx(p), dd.tx(p) / dd.cx(p) / m, 1e-12 * dd.tx(p) / dd.cx(p)) << sfono << " " << p;
+            if (dd.xok(p)) mean_dx += dd.dx(p) / c;
         }
-    const double m = s / c;
-    ASSERT_GT(std::fabs(m - 1.0), 1e-5);  // the scaling does something here
-    double mean_dx = 0.0;
-    for (int p = 1; p <= n; ++p) {
-        EXPECT_NEAR(dd.dx(p), dd.tx(p) / dd.cx(p) / m, 1e-12 * dd.tx(p) / dd.cx(p)) << p;
-        if (dd.xok(p)) mean_dx += dd.dx(p) / c;
+        EXPECT_NEAR(mean_dx, 1.0, 1e-12) << sfono;
     }
-    EXPECT_NEAR(mean_dx, 1.0, 1e-12);
 }
 
 TEST_F(Rcs, NoChangeAtTheFirstPassDoesNotStopIt) {
