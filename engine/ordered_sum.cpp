@@ -177,31 +177,4 @@ double join_blocks(const double* values, const int* present, const int* bound, B
     return s;
 }
 
-double sum_in_order(const double* values, const int* present, const int* bound, const double* rough, int blocks) {
-    if (blocks < 1) return 0.0;
-    thread_local std::vector<BlockCount> count_list;
-    std::vector<BlockCount>& counts = count_list;
-    counts.assign(static_cast<std::size_t>(blocks), BlockCount{});
-    for (int b = 0; b < blocks; ++b) counts[static_cast<std::size_t>(b)].rough = rough[b];
-    return join_blocks(values, present, bound, counts.data(), blocks);
-}
-
-double sum_in_order(const double* q, int n) {
-    constexpr int block = 8192;
-    if (n < 1) return 0.0;
-    const int blocks = (n + block - 1) / block;
-    thread_local std::vector<int> bound_list;
-    thread_local std::vector<double> rough_list;
-    std::vector<int>& bound = bound_list;
-    std::vector<double>& rough = rough_list;
-    bound.resize(static_cast<std::size_t>(blocks) + 1);
-    rough.resize(static_cast<std::size_t>(blocks));
-    for (int b = 0; b <= blocks; ++b) bound[static_cast<std::size_t>(b)] = b == blocks ? n : b * block;
-    for_each_item(0, blocks - 1, 1, [&](int b) {
-        const auto k = static_cast<std::size_t>(b);
-        rough[k] = rough_sum(q, nullptr, bound[k], bound[k + 1]);
-    });
-    return sum_in_order(q, nullptr, bound.data(), rough.data(), blocks);
-}
-
 }  // namespace stand

@@ -17,18 +17,6 @@
 
 namespace stand {
 
-// ((0 + q[0]) + q[1]) + ... + q[n - 1], added in that order, to the last bit.
-double sum_in_order(const double* q, int n);
-
-// The same over the blocks b = 0 .. blocks-1 holding q[bound[b] .. bound[b + 1] - 1]
-// (bound ascending, blocks+1 entries), leaving out q[p] where present[p] is 0
-// (every value counts when present is null); rough[b] is an estimate of block b's
-// sum. The result does not depend on the estimates; the closer they are, the fewer
-// blocks are added one value at a time.
-double sum_in_order(const double* q, const int* present, const int* bound, const double* rough, int blocks);
-
-// ---- Blocks counted where their values are at hand ----------------------------
-
 // An exponent that no running sum has: a block not yet counted.
 constexpr int no_exponent = INT_MIN;
 
@@ -42,13 +30,18 @@ struct BlockCount {
     std::int64_t add[2] = {0, 0};
 };
 
-// Block q[lo .. hi - 1] (present as above) with its rough sum, counted for exponent e
-// (a guess, e.g. what the blocks of an earlier sum of much the same values came to).
+// Block q[lo .. hi - 1], leaving out q[p] where present[p] is 0 (every value counts
+// when present is null), with its rough sum, counted for exponent e (a guess, e.g.
+// what the blocks of an earlier sum of much the same values came to).
 BlockCount count_block(const double* q, const int* present, int lo, int hi, int e);
 
-// The sum in order of the blocks b = 0 .. blocks-1 (bound as above) from their
-// counts. A block counted for another exponent than the rough sums before it give
-// is counted again on the worker threads; on return counts[b].e is that exponent.
+// ((0 + q[0]) + q[1]) + ..., added in order to the last bit, over the blocks
+// b = 0 .. blocks-1 holding q[bound[b] .. bound[b + 1] - 1] (bound ascending,
+// blocks + 1 entries; present as for count_block), from their counts. The result
+// does not depend on the counts' rough sums and exponents; the closer they are,
+// the fewer blocks are counted again or added one value at a time. A block counted
+// for another exponent than the rough sums before it give is counted again on the
+// worker threads; on return counts[b].e is that exponent.
 double join_blocks(const double* q, const int* present, const int* bound, BlockCount* counts, int blocks);
 
 // An estimate for the blocks above: the sum of q[lo .. hi - 1] (those with present[p]

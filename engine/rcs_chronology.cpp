@@ -133,7 +133,6 @@ void open_journal(std::ofstream& out) {
 
 namespace {
 
-// rcs_crn with dx divided by m first when `divide`.
 // Every ring position of `dx` divided by m.
 void divide_indices(double m) {
     double* dx = dd.dx.data();
@@ -186,8 +185,6 @@ void group_chronologies(bool divide, double m, bool* later = nullptr) {
 }  // namespace
 
 void rcs_crn() { group_chronologies(false, 1.0); }
-
-void rcs_crn_divided(double m) { group_chronologies(true, m); }
 
 namespace {
 
@@ -326,8 +323,9 @@ void rcs_detrend() {
     // pass's division is done.
     double pending = 0.0;
     for (int p = 1; p <= passes; ++p) {
-        // (the spread per age after the last pass comes from that pass's sweep)
-        // (with one pass only there is nothing to save by dividing later)
+        // Each pass keeps the sums of squares of its age curves' sweep, for the
+        // spread per age after the last pass. With one pass there is nothing to
+        // save by dividing later.
         rcs_pass(true, passes > 1 ? &pending : nullptr);
 
         double dsum = 0.0;

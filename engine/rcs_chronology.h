@@ -13,10 +13,6 @@ namespace stand {
 // Group chronologies 1..`cur` from `dx` and the all-series column 12 by `src` and `bfc`.
 void rcs_crn();
 
-// rcs_crn after every ring of `dx` is divided by m (for arithmetic means in the
-// same sweep over the rings).
-void rcs_crn_divided(double m);
-
 // One RCS pass: curves, curve values, indices, chronologies.
 void det_sf_rcs();
 
