@@ -101,14 +101,11 @@ void read_loaded(std::string_view file, const FileLines* f, Read&& read) {
     read(static_cast<std::istream&>(in));
 }
 
-// Opens and reads the file `file` as read_open and read_lines do, with the same
-// messages and stops; an existing file is read at once without a stream.
+// Opens the file `file` as read_open does, with the same messages and stops, and
+// reads it to its end into `f` (the buffers are reused): an existing file at once,
+// without a stream. A read error ends the lines, and reading past them gives EIO
+// as the line reader does.
 void load_lines(std::string_view file, FileLines& f);
-
-// Reads the file `file`, open as `in`, to its end into `f` (the buffers are reused).
-// A read error ends the lines, and reading past them gives EIO as the line reader
-// does.
-void read_lines(std::ifstream& in, std::string_view file, FileLines& f);
 
 // The pith-file name of a data file: the name up to and including its last "."
 // (searched from the end down to the third character; without one, the first two

@@ -427,41 +427,29 @@ void load_lines(std::string_view file, FileLines& f) {
     auto& dd = detdata::dd;
     const std::string name(rcs::trim(file));
     // An existing file read at once needs no stream of its own; any other case goes
-    // the way of opening it, with its messages.
-    if (rcs::file_exists(name)) {
-        const long at_once = read_whole_file(name, f.text);
-        if (at_once >= 0) {
-            dd.fileok = 1;
-            dd.ios = rcs::ios_ok;
-            f.size = static_cast<std::size_t>(at_once);
-            f.end_status = rcs::ios_eof;
-            f.restart();
-            return;
-        }
-    }
-    std::ifstream in;
-    read_open(in, file);
-    read_lines(in, file, f);
-}
-
-void read_lines(std::ifstream& in, std::string_view file, FileLines& f) {
-    const long at_once = read_whole_file(std::string(rcs::trim(file)), f.text);
-    std::size_t n = 0;
-    if (at_once >= 0) {
-        n = static_cast<std::size_t>(at_once);
+    // the way of opening it, with its messages, and is read as a stream. A read
+    // error ends the lines, and reading past them gives EIO as the line reader does.
+    long n = rcs::file_exists(name) ? read_whole_file(name, f.text) : -1;
+    if (n >= 0) {
+        dd.fileok = 1;
+        dd.ios = rcs::ios_ok;
         f.end_status = rcs::ios_eof;
     } else {
+        std::ifstream in;
+        read_open(in, file);
         constexpr std::size_t chunk = std::size_t{1} << 20;
         std::string& t = f.text;
+        std::size_t got = 0;
         for (;;) {
-            if (t.size() < n + chunk) t.resize(std::max(n + chunk, 2 * t.size()));
-            in.read(t.data() + n, static_cast<std::streamsize>(t.size() - n));
-            n += static_cast<std::size_t>(in.gcount());
+            if (t.size() < got + chunk) t.resize(std::max(got + chunk, 2 * t.size()));
+            in.read(t.data() + got, static_cast<std::streamsize>(t.size() - got));
+            got += static_cast<std::size_t>(in.gcount());
             if (!in) break;
         }
         f.end_status = in.bad() ? EIO : rcs::ios_eof;
+        n = static_cast<long>(got);
     }
-    f.size = n;
+    f.size = static_cast<std::size_t>(n);
     f.restart();
 }
 
